@@ -1,0 +1,72 @@
+# Build helpers shared by every folder.
+
+if(BB_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(BB_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT BB_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "BB_SANITIZE must be address, thread or empty")
+endif()
+
+if(BB_TARGET_BOARD)
+  add_compile_definitions(BB_TARGET_BOARD=1)
+endif()
+
+# Warnings as errors on the project's own code only.
+add_library(bb_warnings INTERFACE)
+target_compile_options(bb_warnings INTERFACE
+  -Wall -Wextra -Werror -Wno-unused-parameter
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+
+# bb_program(name SOURCES ... LIBS ...): one of the system's programs.
+function(bb_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE bb_warnings ${A_LIBS})
+endfunction()
+
+# bb_library(name SOURCES ... LIBS ...): a static library of the project.
+function(bb_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE bb_warnings)
+endfunction()
+
+# bb_gtest(name SOURCES ... LIBS ... [LABELS ...] [THREADED]):
+# a GoogleTest binary whose cases CTest runs one by one. THREADED marks tests
+# of threaded code, which the test command also runs under ThreadSanitizer.
+function(bb_gtest name)
+  cmake_parse_arguments(A "THREADED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE bb_warnings bbtestsupport GTest::gtest GTest::gtest_main ${A_LIBS})
+  set(labels ${A_LABELS})
+  if(A_THREADED)
+    list(APPEND labels threaded)
+  endif()
+  if(NOT labels)
+    set(labels plain)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" TIMEOUT 300
+      ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# bb_pytest(name script [LABELS ...] [THREADED]): a Python test of real programs.
+function(bb_pytest name script)
+  cmake_parse_arguments(A "THREADED" "" "LABELS" ${ARGN})
+  set(labels ${A_LABELS})
+  if(A_THREADED)
+    list(APPEND labels threaded)
+  endif()
+  if(NOT labels)
+    set(labels plain)
+  endif()
+  add_test(NAME ${name} COMMAND python3 ${script})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
+    ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,11 @@
+// The board root's journal: one line per thing the board was told to do
+// (a command run, a line driven, an attribute written, a reboot asked for).
+// Tests read it back from run/journal.log below the board root.
+#pragma once
+
+#include <string>
+
+// Appends "<monotonic ms> <pid> <text>\n"; does nothing without a board root.
+void BoardJournal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Host path of the journal file.
+std::string BoardJournalPath();

@@ -1,0 +1,161 @@
+#include "BoardPath.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "BoardJournal.h"
+
+namespace {
+
+std::mutex gRootMutex;
+std::string* gRoot = nullptr;
+
+std::string StripSlashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// /proc files that the board root models; every other /proc path is live.
+bool IsModelledProc(std::string_view p) {
+    static constexpr std::string_view kFiles[] = {"/proc/meminfo", "/proc/mounts", "/proc/interrupts"};
+    for (auto f : kFiles) {
+        if (p == f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::string& BoardRoot() {
+    std::lock_guard<std::mutex> lock(gRootMutex);
+    if (gRoot == nullptr) {
+        const char* env = getenv("BB_BOARD_ROOT");
+        gRoot = new std::string(env != nullptr && *env != '\0' ? StripSlashes(env) : "");
+    }
+    return *gRoot;
+}
+
+void BoardSetRoot(const std::string& root) {
+    std::lock_guard<std::mutex> lock(gRootMutex);
+    delete gRoot;
+    gRoot = new std::string(root.empty() ? "" : StripSlashes(root));
+}
+
+bool BoardIsHost() {
+#ifdef BB_TARGET_BOARD
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::string BoardPath(std::string_view p) {
+    const std::string& root = BoardRoot();
+    if (root.empty() || p.empty() || p[0] != '/') return std::string(p);
+    if (p.size() >= root.size() && p.compare(0, root.size(), root) == 0 &&
+        (p.size() == root.size() || p[root.size()] == '/')) {
+        return std::string(p);
+    }
+    if (p.compare(0, 6, "/proc/") == 0 && !IsModelledProc(p)) return std::string(p);
+    if (p == "/proc") return std::string(p);
+    std::string out = root;
+    out.append(p);
+    return out;
+}
+
+std::string BoardUnmapPath(std::string_view p) {
+    const std::string& root = BoardRoot();
+    if (root.empty()) return std::string(p);
+    if (p.size() >= root.size() && p.compare(0, root.size(), root) == 0) {
+        if (p.size() == root.size()) return "/";
+        if (p[root.size()] == '/') return std::string(p.substr(root.size()));
+    }
+    return std::string(p);
+}
+
+bool BoardRefusesWrite(const char* path) {
+    if (!BoardIsHost() || !BoardRoot().empty() || path == nullptr) return false;
+    return std::strncmp(path, "/sys/", 5) == 0 || std::strncmp(path, "/dev/", 5) == 0 ||
+           std::strncmp(path, "/proc/", 6) == 0;
+}
+
+int BoardOpen(const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY && BoardRefusesWrite(path)) {
+        errno = EPERM;
+        return -1;
+    }
+    return open(BoardPath(path).c_str(), flags | O_CLOEXEC, mode);
+}
+
+FILE* BoardFopen(const char* path, const char* mode) {
+    if (std::strpbrk(mode, "wa+") != nullptr && BoardRefusesWrite(path)) {
+        errno = EPERM;
+        return nullptr;
+    }
+    std::string m(mode);
+    if (m.find('e') == std::string::npos) m.push_back('e');
+    return fopen(BoardPath(path).c_str(), m.c_str());
+}
+
+int BoardStat(const char* path, struct stat* st) { return stat(BoardPath(path).c_str(), st); }
+int BoardLstat(const char* path, struct stat* st) { return lstat(BoardPath(path).c_str(), st); }
+int BoardAccess(const char* path, int mode) { return access(BoardPath(path).c_str(), mode); }
+int BoardMkdir(const char* path, mode_t mode) { return mkdir(BoardPath(path).c_str(), mode); }
+int BoardRmdir(const char* path) { return rmdir(BoardPath(path).c_str()); }
+int BoardUnlink(const char* path) { return unlink(BoardPath(path).c_str()); }
+int BoardRename(const char* from, const char* to) {
+    return rename(BoardPath(from).c_str(), BoardPath(to).c_str());
+}
+DIR* BoardOpendir(const char* path) { return opendir(BoardPath(path).c_str()); }
+int BoardTruncate(const char* path, off_t length) { return truncate(BoardPath(path).c_str(), length); }
+
+bool BoardReadText(const char* path, std::string* out, size_t maxBytes) {
+    out->clear();
+    int fd = BoardOpen(path, O_RDONLY);
+    if (fd < 0) return false;
+    char buf[4096];
+    while (out->size() < maxBytes) {
+        size_t want = std::min(sizeof buf, maxBytes - out->size());
+        ssize_t n = read(fd, buf, want);
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool BoardWriteText(const char* path, std::string_view text) {
+    const bool sysfs = std::strncmp(path, "/sys/", 5) == 0;
+    // A sysfs attribute takes the whole value at once; the host file is
+    // rewritten from the start so it holds only the last value.
+    int fd = BoardOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) ok = false;
+    if (sysfs && BoardIsHost() && !BoardRoot().empty()) {
+        std::string t(text);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        BoardJournal("attr %s %s", path, t.c_str());
+    }
+    return ok;
+}

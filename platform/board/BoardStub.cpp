@@ -1,0 +1,90 @@
+// The stand-ins of a host board root's bin folder: one program, linked under
+// the name of every outside program the system runs. A program with effects
+// (reboot, mount, insmod, ...) is only journaled; a file tool (rm, dd, tar,
+// ...) gets its board paths mapped below the root and runs on the host; a test
+// scripts an answer by putting run/stubs/<name>.out and run/stubs/<name>.rc
+// below the root.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BoardJournal.h"
+#include "BoardPath.h"
+#include "BoardStubs.h"
+
+namespace {
+
+std::string MapArg(const std::string& a) {
+    if (!a.empty() && a[0] == '/') return BoardPath(a);
+    // dd's if=/of= operands
+    size_t eq = a.find('=');
+    if (eq != std::string::npos && eq + 1 < a.size() && a[eq + 1] == '/' &&
+        a.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == eq) {
+        return a.substr(0, eq + 1) + BoardPath(a.substr(eq + 1));
+    }
+    return a;
+}
+
+int Scripted(const std::string& name) {
+    std::string base = BoardRoot() + "/run/stubs/" + name;
+    if (FILE* f = fopen((base + ".out").c_str(), "re")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) fwrite(buf, 1, n, stdout);
+        fclose(f);
+    }
+    int rc = 0;
+    if (FILE* f = fopen((base + ".rc").c_str(), "re")) {
+        if (fscanf(f, "%d", &rc) != 1) rc = 0;
+        fclose(f);
+    }
+    return rc;
+}
+
+int RunHostTool(const std::string& name, char** argv) {
+    std::vector<std::string> args;
+    args.push_back(name);
+    for (int i = 1; argv[i] != nullptr; ++i) args.push_back(MapArg(argv[i]));
+    std::vector<char*> cargs;
+    for (auto& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
+        std::string p = std::string(dir) + name;
+        if (access(p.c_str(), X_OK) == 0) {
+            execv(p.c_str(), cargs.data());
+        }
+    }
+    fprintf(stderr, "%s: host tool not found\n", name.c_str());
+    return 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* slash = strrchr(argv[0], '/');
+    std::string name = slash != nullptr ? slash + 1 : argv[0];
+    if (BoardRoot().empty()) {
+        fprintf(stderr, "%s: no BB_BOARD_ROOT, refusing to run\n", name.c_str());
+        return 126;
+    }
+    std::string line = name;
+    for (int i = 1; i < argc; ++i) {
+        line += ' ';
+        line += argv[i];
+    }
+    BoardJournal("stub %s", line.c_str());
+    const BoardStubKind kind = BoardStubKindOf(name);
+    if (kind == BoardStubKind::kHostTool) {
+        if (name == "date") {
+            for (int i = 1; i < argc; ++i) {
+                if (strcmp(argv[i], "-s") == 0 || strncmp(argv[i], "--set", 5) == 0) return Scripted(name);
+            }
+        }
+        return RunHostTool(name, argv);
+    }
+    return Scripted(name);
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs what is needed, builds and runs the whole suite three times:
+# plain, under AddressSanitizer with UndefinedBehaviorSanitizer, and the tests
+# of threaded code under ThreadSanitizer.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+JOBS=${JOBS:-$(nproc)}
+export CTEST_OUTPUT_ON_FAILURE=1
+
+build() {  # dir sanitizer
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBB_SANITIZE="$2" >/dev/null
+  cmake --build "$1" -j "$JOBS"
+}
+
+echo "== plain build and tests"
+build build ""
+(cd build && ctest -j "$JOBS" --timeout 600)
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+build build-asan address
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest -j "$JOBS" --timeout 900 -LE nosan)
+
+echo "== ThreadSanitizer, threaded tests"
+build build-tsan thread
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest -j "$JOBS" --timeout 900 -L threaded -LE nosan)
+echo "== all tests passed"
