@@ -70,3 +70,28 @@ function(bb_pytest name script)
 endfunction()
 
 include(GoogleTest)
+
+# bb_fuzz(name SOURCES ... LIBS ... [CORPUS dir] [SECONDS n]): a libFuzzer target,
+# built only in a clang build configured with -DBB_FUZZ=ON. Its test runs the
+# fuzzer for a bounded time over the corpus (kept crash inputs included) and
+# fails on any crash or sanitizer report.
+option(BB_FUZZ "Build the fuzz targets (clang only)" OFF)
+add_custom_target(fuzz_all)
+function(bb_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT BB_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 30)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE bb_warnings ${A_LIBS})
+  add_dependencies(fuzz_all ${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  add_test(NAME ${name}
+    COMMAND sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=1024 '${work}' '${A_CORPUS}'")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

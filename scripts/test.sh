@@ -26,4 +26,8 @@ echo "== ThreadSanitizer, threaded tests"
 build build-tsan thread
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest -j "$JOBS" --timeout 900 -L threaded -LE nosan)
+echo "== fuzz targets (clang, bounded time)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBB_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$JOBS" --target fuzz_all
+(cd build-fuzz && ctest -j "$JOBS" -L fuzz --no-tests=ignore)
 echo "== all tests passed"
