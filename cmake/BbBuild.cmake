@@ -70,6 +70,7 @@ function(bb_pytest name script)
 endfunction()
 
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/BbSubdirs.cmake)
 
 # bb_fuzz(name SOURCES ... LIBS ... [CORPUS dir] [SECONDS n]): a libFuzzer target,
 # built only in a clang build configured with -DBB_FUZZ=ON. Its test runs the
