@@ -131,6 +131,8 @@ int BoardAdcForVolts(double volts) {
 
 bool BoardSetValue(const std::string& root, const std::string& boardPath, const std::string& value) {
     if (boardPath.empty() || boardPath[0] != '/') return false;
+    // A value is a file of the board: ".." could step out of the root.
+    if (("/" + boardPath + "/").find("/../") != std::string::npos) return false;
     const std::string path = root + boardPath;
     if (!MakeDirs(DirOf(path))) return false;
     // Written beside and renamed, so a reader never sees a half value.

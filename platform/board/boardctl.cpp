@@ -92,7 +92,10 @@ int main(int argc, char** argv) {
         if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return Usage();
         return Set(root, "/sys/class/gpio/gpio" + n + "/value", argv[i + 1]) ? 0 : 1;
     }
-    if (verb == "set" && left == 2) return Set(root, argv[i], argv[i + 1]) ? 0 : 1;
+    if (verb == "set" && left == 2) {
+        if (argv[i][0] != '/') return Usage();
+        return Set(root, argv[i], argv[i + 1]) ? 0 : 1;
+    }
     if (verb == "get" && left == 1) {
         if (argv[i][0] != '/') return Usage();
         return Cat(root + argv[i]);

@@ -19,6 +19,8 @@
 #include "BoardInit.h"
 #include "BoardPath.h"
 
+extern char** environ;
+
 namespace bbtest {
 
 namespace {
@@ -103,7 +105,6 @@ std::vector<std::string> TestBoard::Journal() const {
 
 std::vector<std::string> TestBoard::Env(const std::map<std::string, std::string>& extra) const {
     std::map<std::string, std::string> vars;
-    extern char** environ;
     for (char** e = environ; *e != nullptr; ++e) {
         const char* eq = strchr(*e, '=');
         if (eq != nullptr) vars[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;

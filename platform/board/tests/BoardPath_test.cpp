@@ -1,0 +1,53 @@
+#include "BoardPath.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "TestBoard.h"
+
+TEST(BoardPath, MapsBoardPathsBelowTheRootOnly) {
+    BoardSetRoot("/r/oot/");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"/mnt/mmc/INF", "/r/oot/mnt/mmc/INF"}, Case{"/sys/class/gpio", "/r/oot/sys/class/gpio"},
+                          Case{"/dev/ttyS4", "/r/oot/dev/ttyS4"}, Case{"/proc/meminfo", "/r/oot/proc/meminfo"},
+                          Case{"/proc/mounts", "/r/oot/proc/mounts"}, Case{"/proc/stat", "/proc/stat"},
+                          Case{"/proc/123/comm", "/proc/123/comm"}, Case{"/proc/self/exe", "/proc/self/exe"},
+                          Case{"relative/x", "relative/x"}, Case{"/r/oot/mnt/mmc", "/r/oot/mnt/mmc"},
+                          Case{"/r/ootx/a", "/r/oot/r/ootx/a"}, Case{"/", "/r/oot/"}, Case{"", ""}}) {
+        EXPECT_EQ(BoardPath(c.in), c.out) << c.in;
+    }
+    EXPECT_EQ(BoardUnmapPath("/r/oot/mnt/mmc/INF/a.avi"), "/mnt/mmc/INF/a.avi");
+    EXPECT_EQ(BoardUnmapPath("/elsewhere"), "/elsewhere");
+    BoardSetRoot("");
+    EXPECT_EQ(BoardPath("/mnt/mmc"), "/mnt/mmc");
+}
+
+TEST(BoardPath, HostWithoutRootNeverWritesTheMachinesSysOrDev) {
+    BoardSetRoot("");
+    EXPECT_LT(BoardOpen("/sys/devices/platform/pmic-watchdog/force", O_WRONLY), 0);
+    EXPECT_EQ(BoardFopen("/dev/ttyS4", "w"), nullptr);
+    EXPECT_FALSE(BoardWriteText("/sys/power/state", "mem"));
+    BoardSetRoot(getenv("BB_BOARD_ROOT") ? getenv("BB_BOARD_ROOT") : "");
+}
+
+TEST(BoardPath, FilesAndSysfsWritesLandInTheRootAndAreJournaled) {
+    bbtest::TestBoard board;
+    ASSERT_TRUE(BoardWriteText("/sys/devices/platform/pmic-watchdog/enable", "1\n"));
+    EXPECT_EQ(board.Read("/sys/devices/platform/pmic-watchdog/enable"), "1\n");
+    std::string text;
+    ASSERT_TRUE(BoardReadText("/sys/devices/platform/soc/gpiokey/acc_raw", &text));
+    EXPECT_EQ(text, "0\n");
+    EXPECT_FALSE(BoardReadText("/sys/no/such/file", &text));
+    bool journaled = false;
+    for (const auto& l : board.Journal()) journaled |= l.find("attr /sys/devices/platform/pmic-watchdog/enable 1") != std::string::npos;
+    EXPECT_TRUE(journaled);
+    ASSERT_EQ(BoardMkdir("/mnt/mmc/INF", 0755), 0);
+    ASSERT_TRUE(BoardWriteText("/mnt/mmc/INF/a.tmp", "x"));
+    ASSERT_EQ(BoardRename("/mnt/mmc/INF/a.tmp", "/mnt/mmc/INF/a.avi"), 0);
+    EXPECT_EQ(access(board.Path("/mnt/mmc/INF/a.avi").c_str(), F_OK), 0);
+    EXPECT_EQ(BoardUnlink("/mnt/mmc/INF/a.avi"), 0);
+}

@@ -1,0 +1,51 @@
+"""boardctl makes a board root and changes its values while programs run."""
+import os
+import subprocess
+import sys
+import unittest
+
+import bbtest
+
+
+class Boardctl(unittest.TestCase):
+    def test_init_makes_a_complete_root_and_verbs_change_values(self):
+        with bbtest.Board() as b:
+            for p in ["/mnt/mmc/CONFIG", "/mnt/userdata", "/mnt/blackbox/bin", "/run/journal.log",
+                      "/sys/devices/platform/gpadc_iio/gp1data", "/proc/meminfo", "/bin/reboot", "/bin/sh"]:
+                self.assertTrue(os.path.exists(b.path(p)), p)
+            self.assertEqual(os.path.realpath(b.path("/dev/null")), "/dev/null")
+            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "0\n")
+            b.boardctl("ignition", "off")
+            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n")
+            b.boardctl("ignition", "on")
+            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "0\n")
+            # 12.0 V before the driver's corrections: (12000 - 9000) * 14 / 100 + 1080
+            b.boardctl("voltage", "12.0")
+            self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), "1500\n")
+            b.boardctl("voltage", "24.0")
+            self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), "3130\n")
+            b.boardctl("gpio", "200", "0")
+            self.assertEqual(b.read("/sys/class/gpio/gpio200/value"), "0\n")
+            b.boardctl("set", "/sys/devices/virtual/thermal/thermal_zone0/temp", "81000")
+            got = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "get",
+                                  "/sys/devices/virtual/thermal/thermal_zone0/temp"], capture_output=True, text=True)
+            self.assertEqual(got.stdout, "81000\n")
+
+    def test_init_keeps_existing_values_and_bad_verbs_fail(self):
+        with bbtest.Board() as b:
+            b.boardctl("ignition", "off")
+            subprocess.run([bbtest.program("boardctl"), "init", b.root], check=True)
+            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n")
+            for args in (["ignition", "maybe"], ["voltage", "x"], ["gpio", "../x", "1"], ["set", "rel", "1"], ["fly"]):
+                r = subprocess.run([bbtest.program("boardctl"), "-r", b.root] + args, capture_output=True)
+                self.assertEqual(r.returncode, 2, args)
+            r = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "set", "/../escape", "1"], capture_output=True)
+            self.assertEqual(r.returncode, 1)
+            self.assertFalse(os.path.exists(os.path.join(os.path.dirname(b.root), "escape")))
+        r = subprocess.run([bbtest.program("boardctl"), "journal"], capture_output=True,
+                           env={k: v for k, v in os.environ.items() if k != "BB_BOARD_ROOT"})
+        self.assertEqual(r.returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,144 @@
+#include "ipcmessage.h"
+
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BbLog.h"
+#include "TestBoard.h"
+
+namespace {
+
+IPCMessage Make(int type, int id, int size, uint8_t fill) {
+    IPCMessage m{};
+    m.type = type;
+    m.id = id;
+    m.size = size;
+    memset(m.data, fill, sizeof m.data);
+    return m;
+}
+
+// A raw sender that bypasses the service, as the message script tool does.
+int RawSend(int key, long type, const void* text, size_t len) {
+    int qid = msgget(key, IPC_CREAT | 0600);
+    struct {
+        long mtype;
+        uint8_t text[2048];
+    } w{};
+    w.mtype = type;
+    memcpy(w.text, text, len);
+    return msgsnd(qid, &w, len, IPC_NOWAIT);
+}
+
+void Collect(const char* text, void* ctx) { static_cast<std::string*>(ctx)->append(text); }
+
+class IpcService : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(IPCMessageInit(1, "Mainctl"), 1); }
+    void TearDown() override { IPCMessageRemove(); }
+    bbtest::TestBoard board;
+};
+
+}  // namespace
+
+TEST_F(IpcService, RecordsArriveInOrderPerTypeAndTypesStayApart) {
+    for (int i = 0; i < 5; ++i) {
+        IPCMessage a = Make(IPC_MSG_TYPE_CAMWRITER, 4001 + i, 4, static_cast<uint8_t>(i));
+        IPCMessage b = Make(IPC_MSG_TYPE_MAINCTL, 1097 + i, 4, static_cast<uint8_t>(i));
+        ASSERT_EQ(IPCMessageSend(&a), 1);
+        ASSERT_EQ(IPCMessageSend(&b), 1);
+    }
+    IPCMessage m;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 1);
+        EXPECT_EQ(m.id, 1097 + i);
+    }
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 0);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_CAMWRITER, 1), 1);
+        EXPECT_EQ(m.id, 4001 + i);
+        EXPECT_EQ(m.data[0], i);
+    }
+}
+
+TEST_F(IpcService, RecordSentBeforeItsReceiverStartsWaitsForIt) {
+    std::vector<IPCMessage> sent;
+    for (int i = 0; i < 3; ++i) {
+        sent.push_back(Make(IPC_MSG_TYPE_CAMWRITER, 4001 + i, 776, static_cast<uint8_t>(0x40 + i)));
+        ASSERT_EQ(IPCMessageSend(&sent.back()), 1);
+    }
+    bbtest::TestProcess peer({bbtest::ProgramDir() + "/ipc_peer", "recv", "4000", "3", "5000"}, board.Env());
+    ASSERT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+    std::string want;
+    for (const IPCMessage& m : sent) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&m);
+        char hex[3];
+        for (size_t i = 0; i < sizeof m; ++i) {
+            snprintf(hex, sizeof hex, "%02x", b[i]);
+            want += hex;
+        }
+        want += "\n";
+    }
+    EXPECT_EQ(peer.Output(), want);
+}
+
+TEST_F(IpcService, UnknownReceiverTypeIsRefusedAndLogged) {
+    std::string log;
+    BbLogSetSink(Collect, &log);
+    for (int type : {0, -1, 1234, 10000}) {
+        IPCMessage m = Make(type, 1, 0, 0);
+        EXPECT_EQ(IPCMessageSend(&m), -1) << type;
+    }
+    BbLogSetSink(nullptr, nullptr);
+    EXPECT_NE(log.find("unknown receiver type 1234"), std::string::npos) << log;
+}
+
+TEST_F(IpcService, ShortAndOversizedQueueMessagesNeitherCrashNorBlockTheQueue) {
+    const int key = board.IpcKey();
+    uint8_t text[1200];
+    memset(text, 0x5A, sizeof text);
+    int32_t header[2] = {1017, 900};  // id, size beyond the payload
+    memcpy(text, header, sizeof header);
+    ASSERT_EQ(RawSend(key, IPC_MSG_TYPE_MAINCTL, text, 4), 0);              // shorter than its header
+    ASSERT_EQ(RawSend(key, IPC_MSG_TYPE_MAINCTL, text, sizeof text), 0);    // longer than a record
+    IPCMessage good = Make(IPC_MSG_TYPE_MAINCTL, 1018, 0, 0);
+    ASSERT_EQ(IPCMessageSend(&good), 1);
+
+    IPCMessage m;
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 0);  // the short one, dropped
+    ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 1);  // the long one, cut
+    EXPECT_EQ(m.id, 1017);
+    EXPECT_EQ(m.size, 900);
+    uint8_t dst[900];
+    memset(dst, 0, sizeof dst);
+    EXPECT_EQ(IpcMsgCopy(dst, sizeof dst, m), 800);
+    ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 1);
+    EXPECT_EQ(m.id, 1018);
+}
+
+TEST_F(IpcService, ClearDropsEveryTypeAndRemoveDeletesTheQueue) {
+    IPCMessage a = Make(IPC_MSG_TYPE_CAMWRITER, 4001, 0, 0);
+    IPCMessage b = Make(IPC_MSG_TYPE_CONNECT, 9001, 0, 0);
+    ASSERT_EQ(IPCMessageSend(&a), 1);
+    ASSERT_EQ(IPCMessageSend(&b), 1);
+    EXPECT_EQ(IPCMessageClear(), 1);
+    IPCMessage m;
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_CAMWRITER, 1), 0);
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_CONNECT, 1), 0);
+    EXPECT_EQ(IPCMessageRemove(), 1);
+    EXPECT_LT(msgget(board.IpcKey(), 0), 0);
+}
+
+TEST_F(IpcService, ReceiveBlockedReturnsWithinItsBound) {
+    IPCMessage m;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), 0);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 9);
+    EXPECT_LT(ms, 200);
+}

@@ -1,0 +1,106 @@
+"""Fixtures for the Python tests: a private board root and queue key, the
+built programs, and a System V queue peer written with ctypes only."""
+import ctypes
+import ctypes.util
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import time
+
+BUILD_DIR = os.environ.get("BB_BUILD_DIR", os.path.join(os.getcwd(), "build"))
+SOURCE_DIR = os.environ.get("BB_SOURCE_DIR", os.getcwd())
+BIN = os.path.join(BUILD_DIR, "bin")
+
+
+def program(name):
+    return os.path.join(BIN, name)
+
+
+class Board:
+    """A board root made by `boardctl init`, with its own IPC key."""
+
+    def __init__(self):
+        self.root = os.path.realpath(tempfile.mkdtemp(prefix="bbroot."))
+        subprocess.run([program("boardctl"), "init", self.root], check=True)
+        self.key = 0x30000000 + ((os.getpid() & 0xFFFFF) << 7) + random.randrange(128)
+        self.env = dict(os.environ, BB_BOARD_ROOT=self.root, BB_IPC_KEY=str(self.key))
+
+    def path(self, board_path):
+        return self.root + board_path
+
+    def read(self, board_path, mode="r"):
+        with open(self.path(board_path), mode) as f:
+            return f.read()
+
+    def journal(self):
+        return self.read("/run/journal.log").splitlines()
+
+    def boardctl(self, *args):
+        subprocess.run([program("boardctl"), "-r", self.root] + list(args), check=True)
+
+    def close(self):
+        SysvQueue.remove_key(self.key)
+        if os.environ.get("BB_KEEP_TEST_ROOT") != "1":
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def wait_for(cond, timeout=10.0, step=0.02):
+    end = time.monotonic() + timeout
+    while True:
+        v = cond()
+        if v:
+            return v
+        if time.monotonic() >= end:
+            return v
+        time.sleep(step)
+
+
+_libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+_libc.msgget.argtypes = [ctypes.c_int, ctypes.c_int]
+_libc.msgsnd.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+_libc.msgrcv.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_long, ctypes.c_int]
+_libc.msgrcv.restype = ctypes.c_ssize_t
+_libc.msgctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+IPC_CREAT, IPC_NOWAIT, IPC_RMID, MSG_NOERROR = 0o1000, 0o4000, 0, 0o10000
+
+
+class SysvQueue:
+    """The kernel queue, spoken to directly: type (a long), then the text."""
+
+    def __init__(self, key, create=False):
+        self.qid = _libc.msgget(key, (IPC_CREAT | 0o600) if create else 0)
+        if self.qid < 0:
+            raise OSError(ctypes.get_errno(), "msgget")
+
+    def send(self, mtype, text):
+        buf = ctypes.create_string_buffer(ctypes.sizeof(ctypes.c_long) + len(text))
+        ctypes.c_long.from_buffer(buf).value = mtype
+        ctypes.memmove(ctypes.addressof(buf) + ctypes.sizeof(ctypes.c_long), text, len(text))
+        if _libc.msgsnd(self.qid, buf, len(text), IPC_NOWAIT) != 0:
+            raise OSError(ctypes.get_errno(), "msgsnd")
+
+    def receive(self, mtype, timeout=5.0, size=808):
+        buf = ctypes.create_string_buffer(ctypes.sizeof(ctypes.c_long) + size)
+        end = time.monotonic() + timeout
+        while True:
+            n = _libc.msgrcv(self.qid, buf, size, mtype, IPC_NOWAIT | MSG_NOERROR)
+            if n >= 0:
+                t = ctypes.c_long.from_buffer(buf).value
+                return t, buf.raw[ctypes.sizeof(ctypes.c_long):ctypes.sizeof(ctypes.c_long) + n]
+            if time.monotonic() >= end:
+                return None
+            time.sleep(0.005)
+
+    @staticmethod
+    def remove_key(key):
+        qid = _libc.msgget(key, 0)
+        if qid >= 0:
+            _libc.msgctl(qid, IPC_RMID, None)
