@@ -2,6 +2,7 @@
 
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@ struct WireMessage {
 };
 
 std::mutex gMutex;
+std::atomic<int64_t> gLastSendFailureLog{0};
 std::atomic<int> gQid{-1};
 int gKey = 0;
 char gName[32] = "";
@@ -125,7 +127,10 @@ int IPCMessageSend(const IPCMessage* msg) {
         }
         break;
     }
-    BbLogPrint(gIpcLog, -1, "send of type %d id %d failed: %s\n", msg->type, msg->id, strerror(errno));
+    // A full queue fails every send until its receiver drains it: one line a second.
+    const int err = errno;
+    BbLogRateLimited(gIpcLog, -1, gLastSendFailureLog, 1000, "send of type %d id %d failed: %s\n", msg->type,
+                     msg->id, strerror(err));
     return -1;
 }
 
@@ -163,6 +168,13 @@ int IPCMessageReceive(IPCMessage* msg, int type, int flag) {
 }
 
 int IPCMessageReceiveBlocked(IPCMessage* msg, int type) {
+    // A System V receive cannot time out: a short burst of polls keeps a
+    // busy exchange fast, then 2 ms pauses keep an idle receiver cheap.
+    for (int spin = 0; spin < 20; ++spin) {
+        int r = IPCMessageReceive(msg, type, 1);
+        if (r != 0) return r;
+        sched_yield();
+    }
     const int64_t deadline = NowMs() + 10;
     for (;;) {
         int r = IPCMessageReceive(msg, type, 1);

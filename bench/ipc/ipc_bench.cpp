@@ -1,0 +1,133 @@
+// Message-service benchmark: records per second and round-trip latency
+// between two processes through the service, against a bare msgsnd/msgrcv
+// loop on a queue of the same key, in one run.
+//   ipc_bench [records] [round trips]
+#include <sched.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ipcmessage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Wire {
+    long mtype;
+    uint8_t text[808];
+};
+
+int gKey = 0;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+void SendService(int type, int id) {
+    IPCMessage m{};
+    m.type = type;
+    m.id = id;
+    m.size = 776;
+    // The service never waits; a benchmark sender waits for room itself.
+    while (IPCMessageSend(&m) != 1) sched_yield();
+}
+
+void ReceiveService(int type) {
+    IPCMessage m;
+    while (IPCMessageReceiveBlocked(&m, type) != 1) {
+    }
+}
+
+void SendBare(int qid, long type) {
+    Wire w{};
+    w.mtype = type;
+    msgsnd(qid, &w, sizeof w.text, 0);
+}
+
+void ReceiveBare(int qid, long type) {
+    Wire w;
+    msgrcv(qid, &w, sizeof w.text, type, 0);
+}
+
+// Child: takes n records of type 4000; when echo, answers each with type 1000.
+template <typename Recv, typename Send>
+pid_t Child(int n, bool echo, Recv recv, Send send) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int i = 0; i < n; ++i) {
+            recv(4000);
+            if (echo) send(1000);
+        }
+        _exit(0);
+    }
+    return pid;
+}
+
+struct Result {
+    double rate;
+    double p50us, p99us;
+};
+
+template <typename Recv, typename Send>
+Result Run(int records, int trips, Recv recv, Send send) {
+    Result r{};
+    pid_t c = Child(records, false, recv, send);
+    auto t0 = Clock::now();
+    for (int i = 0; i < records; ++i) send(4000);
+    waitpid(c, nullptr, 0);
+    r.rate = records / Seconds(t0, Clock::now());
+
+    c = Child(trips, true, recv, send);
+    std::vector<double> us;
+    for (int i = 0; i < trips; ++i) {
+        auto a = Clock::now();
+        send(4000);
+        recv(1000);
+        us.push_back(Seconds(a, Clock::now()) * 1e6);
+    }
+    waitpid(c, nullptr, 0);
+    std::sort(us.begin(), us.end());
+    r.p50us = us[us.size() / 2];
+    r.p99us = us[us.size() * 99 / 100];
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int records = argc > 1 ? atoi(argv[1]) : 200000;
+    const int trips = argc > 2 ? atoi(argv[2]) : 2000;
+    gKey = 0x3e000000 + (getpid() & 0xffff);
+    setenv("BB_IPC_KEY", std::to_string(gKey).c_str(), 1);
+    if (IPCMessageInit(1, "Bench") != 1) return 1;
+    // Both loops use the one queue the service made, with its byte limit.
+    const int qid = msgget(gKey, 0);
+    msqid_ds ds{};
+    msgctl(qid, IPC_STAT, &ds);
+    const unsigned long limit = ds.msg_qbytes;
+    // Rounds alternate so both loops see the same machine; each keeps its best.
+    Result bare{}, svc{};
+    for (int round = 0; round < 3; ++round) {
+        const Result b =
+            Run(records, trips, [qid](int t) { ReceiveBare(qid, t); }, [qid](int t) { SendBare(qid, t); });
+        const Result s = Run(records, trips, ReceiveService, [](int t) { SendService(t, 4001); });
+        if (round == 0 || b.rate > bare.rate) bare = b;
+        if (round == 0 || s.rate > svc.rate) svc = s;
+    }
+    IPCMessageRemove();
+
+    printf("best of 3 rounds; records: %d, round trips: %d, queue limit: %lu bytes\n", records, trips, limit);
+    printf("%-10s %14s %12s %12s\n", "", "records/s", "rtt p50 us", "rtt p99 us");
+    printf("%-10s %14.0f %12.1f %12.1f\n", "service", svc.rate, svc.p50us, svc.p99us);
+    printf("%-10s %14.0f %12.1f %12.1f\n", "bare", bare.rate, bare.p50us, bare.p99us);
+    printf("service / bare rate: %.2f (target at least 0.80)\n", svc.rate / bare.rate);
+    return 0;
+}
