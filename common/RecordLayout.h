@@ -1,0 +1,19 @@
+// Checks shared by the fixed-size records that cross a process: they are
+// copied as raw bytes between programs built for the same little-endian
+// board, so every size and offset is pinned at compile time.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
+static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4, "float is IEEE single");
+static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8, "double is IEEE double");
+
+#define BB_RECORD_SIZE(T, size)                                                                  \
+    static_assert(sizeof(T) == (size), #T " is " #size " bytes");                               \
+    static_assert(std::is_trivially_copyable<T>::value && std::is_standard_layout<T>::value, \
+                  #T " is copied as bytes")
+
+#define BB_RECORD_OFFSET(T, field, offset) static_assert(offsetof(T, field) == (offset), #T "." #field " at " #offset)
