@@ -46,8 +46,8 @@ int AppUiMsgSendTboxInfo(int id, const uint8_t info[16]) {
 }
 
 int AppUiMsgSendSDStatus(int id, SD_STATUS_INFO status) {
-    APP_LOG(3, "APP_MSG_TYPE_UI sd status - %d, sd1:%x, sd2:%x\n", id, static_cast<unsigned>(status.status0),
-            static_cast<unsigned>(status.status1));
+    APP_LOG(3, "APP_MSG_TYPE_UI sd status - %d, sd1:%x, sd2:%x\n", id, static_cast<unsigned>(status.sd1Status),
+            static_cast<unsigned>(status.sd2Status));
     return Post(APP_MSG_TYPE_UI, id, 0, static_cast<int>(sizeof status), &status, sizeof status);
 }
 

@@ -51,8 +51,8 @@ TEST_F(Senders, RecDoneCarriesTheNameWithItsNulOrNothing) {
 
 TEST_F(Senders, RecordPayloadsAreCopiedAtTheirExactSize) {
     SD_STATUS_INFO sd{};
-    sd.status0 = 1;
-    sd.status1 = -1;
+    sd.sd1Status = 1;
+    sd.sd2Status = -1;
     AppUiMsgSendSDStatus(APP_MSG_ID_UI_SD_STATUS, sd);
     GPS_RMC_INFO rmc{};
     AppUiMsgSendGpsRmc(APP_MSG_ID_UI_GPS_TIME_SYNC, rmc);
