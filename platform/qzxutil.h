@@ -1,6 +1,9 @@
-// CPU-usage reader of the platform utility library. Host and board: deltas
-// of the first line of /proc/stat between two samples.
+// Platform utility library: the CPU-usage reader (host and board: deltas of
+// the first line of /proc/stat between two samples) and the H.264/H.265
+// parameter-set helpers.
 #pragma once
+
+#include <cstdint>
 
 struct QZXUTIL_CPU_USAGE {
     char name[16];  // "cpu"
@@ -19,3 +22,46 @@ void QZXUTIL_UsageCpuClose(QZXUTIL_CPU_READER* reader);
 
 // The same computation on two /proc/stat texts (tests).
 bool QzxCpuUsageFromStat(const char* before, const char* after, QZXUTIL_CPU_USAGE* sample);
+
+// Removes the emulation-prevention bytes (the 03 of 00 00 03) of one unit's
+// bytes in place and updates *length. Returns how many bytes were removed.
+int QZXUtil_H26xRemoveEPB(uint8_t* bytes, int* length);
+
+// Fallback values of an AVC configuration record, used when no SPS is given:
+// profile, profile compatibility, level and NAL length size (66, 0, 48, 4).
+struct UTIL_H264_DEFAULT {
+    int32_t profile;
+    int32_t compatibility;
+    int32_t level;
+    int32_t lengthSize;
+};
+
+// The body of an AVC decoder configuration record (ISO/IEC 14496-15) from
+// parameter sets with start codes: every SPS (type 7) and PPS (type 8) unit is
+// copied as it stands. out must hold length + 16 bytes; *outLength (0 on
+// entry) gets the body's length. Returns 0, or -1 when no unit was found.
+int UtilConvH264InfoFromStartCode(const uint8_t* units, int length, uint8_t* out, int* outLength,
+                                  const UTIL_H264_DEFAULT* fallback);
+
+// What the HEVC configuration record needs of the VPS, SPS and PPS. Unit
+// positions are offsets into the bytes handed in (behind the start code),
+// with the emulation-prevention bytes still in place; a length of 0 means
+// the unit is absent.
+struct UTIL_H265_INFO {
+    int32_t profileSpace;
+    int32_t tierFlag;
+    int32_t profileIdc;
+    int32_t compatibilityFlags[32];
+    int32_t levelIdc;
+    int32_t chromaFormatIdc;
+    int32_t temporalLayers;
+    int32_t vpsPos, vpsLen;
+    int32_t spsPos, spsLen;
+    int32_t ppsPos, ppsLen;
+    uint8_t reserved[964];
+};
+static_assert(sizeof(UTIL_H265_INFO) == 1140, "the parsed HEVC record is 1140 bytes");
+
+// Fills info (zeroed by the caller) from parameter sets with start codes.
+// Returns 0, or -1 when there is no readable SPS.
+int UtilConvH265InfoFromStartCode(const uint8_t* units, int length, UTIL_H265_INFO* info);
