@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 TEST(CpuUsage, PercentOfTheIntervalFromTwoSamples) {
     QZXUTIL_CPU_USAGE s{};
     // 1000 ticks: user+nice 300, system+irq+softirq 100, idle+iowait 600.
@@ -23,4 +26,39 @@ TEST(CpuUsage, ReaderOnTheLiveCounters) {
     EXPECT_LE(s.total, 100);
     QZXUTIL_UsageCpuClose(r);
     EXPECT_EQ(QZXUTIL_UsageCpuGet(nullptr, &s), -1);
+}
+
+TEST(H26xParameterSets, EmulationPreventionBytesRemovedInPlace) {
+    struct Case {
+        std::vector<uint8_t> in, out;
+    } cases[] = {
+        {{0x00, 0x00, 0x03, 0x01, 0x42}, {0x00, 0x00, 0x01, 0x42}},
+        {{0x40, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00}, {0x40, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {{0x00, 0x03, 0x00, 0x00, 0x00, 0x03}, {0x00, 0x03, 0x00, 0x00, 0x00}},
+        {{0x01, 0x03, 0x03}, {0x01, 0x03, 0x03}},
+    };
+    for (auto& c : cases) {
+        std::vector<uint8_t> b = c.in;
+        int len = static_cast<int>(b.size());
+        EXPECT_EQ(QZXUtil_H26xRemoveEPB(b.data(), &len), static_cast<int>(c.in.size() - c.out.size()));
+        b.resize(static_cast<size_t>(len));
+        EXPECT_EQ(b, c.out);
+    }
+}
+
+TEST(H26xParameterSets, AvcRecordTakesTheSpsProfileOrTheFallback) {
+    const uint8_t withSps[] = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x0B, 0xAC, 0, 0, 1, 0x68, 0xEB, 0xE3};
+    const uint8_t ppsOnly[] = {0, 0, 0, 1, 0x68, 0xEB, 0xE3};
+    const UTIL_H264_DEFAULT fallback{66, 0, 48, 4};
+    uint8_t out[64];
+    int len = 0;
+    ASSERT_EQ(UtilConvH264InfoFromStartCode(withSps, sizeof withSps, out, &len, &fallback), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + len),
+              (std::vector<uint8_t>{1, 0x64, 0x00, 0x0B, 0xFF, 0xE1, 0, 5, 0x67, 0x64, 0x00, 0x0B, 0xAC, 1, 0, 3, 0x68,
+                                    0xEB, 0xE3}));
+    len = 0;
+    ASSERT_EQ(UtilConvH264InfoFromStartCode(ppsOnly, sizeof ppsOnly, out, &len, &fallback), 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{1, 66, 0, 48, 0xFF, 0xE0}));
+    const uint8_t none[] = {0, 0, 0, 1, 0x65, 0x88};
+    EXPECT_EQ(UtilConvH264InfoFromStartCode(none, sizeof none, out, &len, &fallback), -1);
 }

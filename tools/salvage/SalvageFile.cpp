@@ -1,5 +1,6 @@
 #include "SalvageFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,8 +56,16 @@ bool SalvageFile::FlushWrites() {
     return !failed_;
 }
 
+void SalvageFile::HintAhead() {
+    if (pos_ < hintStart_ || pos_ > hintEnd_) hintStart_ = hintEnd_ = pos_;
+    if (hintEnd_ - pos_ >= kAhead) return;
+    posix_fadvise(fd_, hintEnd_, 2 * kAhead, POSIX_FADV_WILLNEED);
+    hintEnd_ += 2 * kAhead;
+}
+
 bool SalvageFile::Fill() {
     if (!FlushWrites()) return false;
+    HintAhead();
     bufPos_ = pos_;
     bufLen_ = 0;
     for (;;) {

@@ -37,11 +37,16 @@ public:
 private:
     bool FlushWrites();
     bool Fill();
+    void HintAhead();
 
     static constexpr size_t kBuffer = 64 * 1024;
     // Bytes fetched when a read misses the buffer: small, because the walks
     // read a few header bytes and then skip a whole frame.
     static constexpr size_t kFetch = 4096;
+    // How far ahead of a forward walk the kernel is asked to read. The walks
+    // touch one page of every frame, which the kernel's own read-ahead takes
+    // for random access; on a cold card that would cost one request a frame.
+    static constexpr int64_t kAhead = 2 << 20;
 
     int fd_;
     int64_t pos_ = 0;
@@ -50,4 +55,5 @@ private:
     size_t bufLen_ = 0;   // valid (read) or pending (write) bytes
     bool dirty_ = false;  // buf_ holds writes not yet stored
     bool failed_ = false;
+    int64_t hintStart_ = -1, hintEnd_ = -1;  // the region already asked for
 };

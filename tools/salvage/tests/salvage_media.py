@@ -35,9 +35,13 @@ def probe(path):
     return json.loads(r.stdout)
 
 
-def decode_errors(path):
-    """What a full decode of every stream prints at level error ("" when clean)."""
-    r = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"],
+def decode_errors(path, video_frames=None):
+    """What a decode of every stream prints at level error ("" when clean);
+    with video_frames, of that many video frames only (one decoder thread,
+    so no later packet is decoded ahead)."""
+    limit = [] if video_frames is None else ["-threads", "1"]
+    out = [] if video_frames is None else ["-map", "0:v", "-frames:v", str(video_frames)]
+    r = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + limit + ["-i", path] + out + ["-f", "null", "-"],
                        capture_output=True, text=True, timeout=120)
     return r.stderr.strip() if r.returncode == 0 else "exit %d: %s" % (r.returncode, r.stderr.strip())
 
@@ -51,9 +55,9 @@ def stream_of(info, codec_type):
     return next(s for s in info["streams"] if s["codec_type"] == codec_type)
 
 
-def sine_pcm(seconds, rate=8000, channels=1):
+def sine_pcm(seconds, rate=8000, channels=1, fmt="s16le"):
     return ffmpeg_bytes("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=%d" % rate, "-t", seconds,
-                        "-ac", channels, "-f", "s16le")
+                        "-ac", channels, "-f", fmt)
 
 
 # ---------------------------------------------------------------- AVI ------
