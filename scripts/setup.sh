@@ -3,7 +3,7 @@
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
  libgtest-dev libgmock-dev
- libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev zlib1g-dev
+ libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev zlib1g-dev libssl-dev
  libasound2-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libts-dev
  clang libclang-rt-14-dev
  ffmpeg dosfstools mtools fdisk curl nginx-light wrk"
