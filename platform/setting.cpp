@@ -123,7 +123,6 @@ struct Store {
     bool loaded = false;
     bool changed = false;
     uint64_t changeGen = 0;  // moves on every change of the flag, so a save only clears its own
-    int owner = 0;
     std::string model;
     std::string tag;
 };
@@ -545,7 +544,9 @@ int GopValue(int channel, int* gop, int* pCount) {
     return 1;
 }
 
-bool IsWarningId(int id) { return id == SETTING_ID_ADAS_LDWS || id == SETTING_ID_ADAS_STOP_GO || id == SETTING_ID_ADAS_FCWS; }
+bool IsWarningId(int id) {
+    return id == SETTING_ID_ADAS_LDWS || id == SETTING_ID_ADAS_STOP_GO || id == SETTING_ID_ADAS_FCWS;
+}
 
 bool IsFeature(int index) { return index >= 1 && index <= 7; }
 
@@ -556,7 +557,6 @@ bool IsFeature(int index) { return index >= 1 && index <= 7; }
 int SettingSetDebeg(int owner, const char* modelName, const char* tag) {
     {
         std::lock_guard<std::mutex> lock(S().mu);
-        S().owner = owner;
         S().model = modelName != nullptr ? modelName : "";
         S().tag = tag != nullptr ? tag : "";
     }
@@ -889,7 +889,9 @@ int GetMotionThresoldValue(CAMWRITER_MOTION* motion) {
     return 1;
 }
 
-int GetNetMotionThresoldSettingValue(int rear) { return Get(rear > 0 ? SETTING_ID_MOTION_REAR : SETTING_ID_MOTION_FRONT); }
+int GetNetMotionThresoldSettingValue(int rear) {
+    return Get(rear > 0 ? SETTING_ID_MOTION_REAR : SETTING_ID_MOTION_FRONT);
+}
 int SetNetMotionThresoldSettingValue(int rear, int value) {
     return Set(rear > 0 ? SETTING_ID_MOTION_REAR : SETTING_ID_MOTION_FRONT, value);
 }
@@ -912,7 +914,9 @@ int GetSensorSettingValue(int channel, uint8_t* setting) {
 
 // ---- Power and temperature --------------------------------------------------
 
-float GetLowBatteryVoltageValue(int volType) { return kCutoffVolts[volType == 12 ? 0 : 1][Get(SETTING_ID_CUTOFF_VOLT)]; }
+float GetLowBatteryVoltageValue(int volType) {
+    return kCutoffVolts[volType == 12 ? 0 : 1][Get(SETTING_ID_CUTOFF_VOLT)];
+}
 int GetNetLowBatteryVoltageSettingValue(int) { return Get(SETTING_ID_CUTOFF_VOLT); }
 int SetNetLowBatteryVoltageSettingValue(int value) { return Set(SETTING_ID_CUTOFF_VOLT, value); }
 
@@ -990,7 +994,9 @@ int GetLCDBrightnessDefaultValue() { return kLcdLevel[RowOf(SETTING_ID_LCD_BRIGH
 int GetLCDBrightnessValueParam(int choice) { return choice >= 0 && choice < 3 ? kLcdLevel[choice] : -1; }
 int GetSecurityLedValue(int park) { return Get(park > 0 ? SETTING_ID_LED_PARK : SETTING_ID_LED_DRIVE); }
 int GetSecurityLedDefaultValue(int park) { return RowOf(park > 0 ? SETTING_ID_LED_PARK : SETTING_ID_LED_DRIVE).def; }
-int SetSecurityLedValue(int park, int value) { return Set(park > 0 ? SETTING_ID_LED_PARK : SETTING_ID_LED_DRIVE, value); }
+int SetSecurityLedValue(int park, int value) {
+    return Set(park > 0 ? SETTING_ID_LED_PARK : SETTING_ID_LED_DRIVE, value);
+}
 int SetPlayListTypeValue(int value) { return Set(SETTING_ID_PLAY_LIST_TYPE, value); }
 
 // ---- Driver assistance ------------------------------------------------------
@@ -1053,7 +1059,6 @@ void SettingTestReset() {
         S().loaded = false;
         S().changed = false;
         ++S().changeGen;
-        S().owner = 0;
         S().model.clear();
         S().tag.clear();
     }

@@ -702,8 +702,9 @@ TEST_F(SettingStore, NoSecretInAnyLogOutput) {
         std::lock_guard<std::mutex> lock(gLogMutex);
         gLog.clear();
     }
-    const std::vector<std::string> secrets = {"Wpa-Secret-123", "Bad\"Quote-Secret-777", "Api-Secret-456",
-                                              "Wrong-Secret-789", "From-File-Secret-000", "Waylong-Api-Secret-0123456789abc"};
+    const std::vector<std::string> secrets = {"Wpa-Secret-123",       "Bad\"Quote-Secret-777",
+                                              "Api-Secret-456",       "Wrong-Secret-789",
+                                              "From-File-Secret-000", "Waylong-Api-Secret-0123456789abc"};
     SettingSetWifiPassword(secrets[0].c_str());
     SettingSetWifiPassword(secrets[1].c_str());  // refused
     SettingSetApiPassword(secrets[2].c_str());
