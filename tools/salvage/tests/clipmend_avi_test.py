@@ -50,7 +50,9 @@ class AviRepair(unittest.TestCase):
             return f.read()
 
     def run_tool(self, *args):
-        return m.clipmend(args, env=self.board.env)
+        # As the recorder starts it: from the board's program folder, by
+        # fork and exec, with board paths as arguments.
+        return m.clipmend(args, env=self.board.env, program=self.board.path("/mnt/blackbox/bin/clipmend"))
 
     def assert_rebuilt(self, board_path, booked):
         """The file holds exactly the chunks booked (indices into the

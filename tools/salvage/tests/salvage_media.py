@@ -20,8 +20,8 @@ def ffmpeg_bytes(*args):
                           check=True, capture_output=True, timeout=120).stdout
 
 
-def clipmend(args, env=None):
-    r = subprocess.run([CLIPMEND] + list(args), env=env, capture_output=True, text=True, timeout=120)
+def clipmend(args, env=None, program=CLIPMEND):
+    r = subprocess.run([program] + list(args), env=env, capture_output=True, text=True, timeout=120)
     return r.returncode, r.stdout
 
 
