@@ -57,8 +57,9 @@ bool BbLogEnabled(BbLogTag& tag, int level) { return level == -1 || level <= BbL
 
 void BbLogPrintV(BbLogTag& tag, int level, const char* fmt, va_list ap) {
     if (!BbLogEnabled(tag, level)) return;
-    // Each message is formatted into its own buffer: several threads log at once.
-    char buf[1024];
+    // Each message is formatted into its own buffer: several threads log at
+    // once. It holds a tag and a line of up to 2,047 characters.
+    char buf[2048 + 64];
     int p = snprintf(buf, sizeof buf, "%s", tag.prefix);
     if (p < 0) return;
     size_t used = static_cast<size_t>(p) < sizeof buf ? static_cast<size_t>(p) : sizeof buf - 1;

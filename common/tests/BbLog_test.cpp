@@ -56,6 +56,6 @@ TEST(BbLog, LongTextIsCutNotOverrun) {
     std::string big(5000, 'x');
     BbLogPrint(gTestLog, 0, "%s", big.c_str());
     ASSERT_EQ(cap.lines.size(), 1u);
-    EXPECT_EQ(cap.lines[0].size(), 1023u);
+    EXPECT_EQ(cap.lines[0].size(), 2048u + 64u - 1u);  // a tag and a line of 2,047 characters fit
     EXPECT_EQ(cap.lines[0].compare(0, 7, "[TEST] "), 0);
 }

@@ -22,6 +22,14 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/sys/class/gpio/gpio204/direction", "in\n"},     {"/sys/class/gpio/gpio204/value", "0\n"},
     {"/sys/class/gpio/gpio205/direction", "in\n"},     {"/sys/class/gpio/gpio205/value", "0\n"},
     {"/sys/class/gpio/gpio363/direction", "in\n"},     {"/sys/class/gpio/gpio363/value", "0\n"},
+    // The USB bus without the Wi-Fi dongle; a test or the demo plugs one in by
+    // writing its device block. The dongle's interface and MAC address.
+    {"/sys/kernel/debug/usb/devices",
+     "T:  Bus=01 Lev=00 Prnt=00 Port=00 Cnt=00 Dev#=  1 Spd=480  MxCh= 1\n"
+     "D:  Ver= 2.00 Cls=09(hub  ) Sub=00 Prot=00 MxPS=64 #Cfgs=  1\n"
+     "P:  Vendor=1d6b ProdID=0002 Rev= 4.09\n"
+     "S:  Product=EHCI Host Controller\n"},
+    {"/sys/class/net/ra0/address", "00:e0:4c:a1:b2:c3\n"},
     {"/proc/meminfo",
      "MemTotal:         249380 kB\nMemFree:          101220 kB\nMemAvailable:     160512 kB\n"
      "Buffers:            4096 kB\nCached:            60416 kB\n"},
@@ -33,7 +41,7 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
 };
 
 const char* const kBoardDefaultDirs[] = {
-    "/bin", "/run/stubs", "/tmp", "/var", "/usr/bin",
+    "/bin", "/run/stubs", "/run/net", "/tmp", "/var", "/usr/bin",
     "/mnt/mmc", "/mnt/mmc/CONFIG", "/mnt/mmc1", "/mnt/userdata",
     "/mnt/blackbox/bin", "/mnt/blackbox/other/wav", "/mnt/blackbox/other/upgrade", "/mnt/blackbox/res",
     "/mnt/blackbox/upgrade",

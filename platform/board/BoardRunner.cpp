@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +34,11 @@ std::string ShellQuote(const std::string& s) {
     return out;
 }
 
-std::string Joined(const std::vector<std::string>& argv) {
+std::string Joined(const std::vector<std::string>& argv, int secretArg = -1) {
     std::string s;
-    for (const auto& a : argv) {
-        if (!s.empty()) s += ' ';
-        s += a;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        if (i > 0) s += ' ';
+        s += static_cast<int>(i) == secretArg ? std::string("***") : argv[i];
     }
     return s;
 }
@@ -70,10 +71,11 @@ std::string ResolveProgram(const std::string& prog) {
     return BoardRoot() + "/bin/" + prog;
 }
 
-pid_t StartChild(const std::vector<std::string>& argv, const char* verb) {
+// outFd, when not -1, becomes the child's standard output.
+pid_t StartChild(const std::vector<std::string>& argv, const char* verb, int outFd = -1, int secretArg = -1) {
     if (argv.empty()) return -1;
     if (BoardIsHost() && BoardRoot().empty()) return -1;
-    BoardJournal("%s %s", verb, Joined(argv).c_str());
+    BoardJournal("%s %s", verb, Joined(argv, secretArg).c_str());
     const std::string prog = ResolveProgram(argv[0]);
     if (BoardIsHost() && access(prog.c_str(), X_OK) != 0) {
         BoardJournal("notfound %s", argv[0].c_str());
@@ -88,6 +90,7 @@ pid_t StartChild(const std::vector<std::string>& argv, const char* verb) {
     envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
         if (BoardIsHost()) {
             execve(prog.c_str(), args.data(), envp.data());
         } else {
@@ -184,9 +187,9 @@ int BoardPclose(FILE* fp) {
     return status;
 }
 
-int BoardRun(const std::vector<std::string>& argv) {
-    pid_t pid = StartChild(argv, "run");
-    if (pid < 0) return -1;
+namespace {
+
+int WaitExit(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -194,6 +197,38 @@ int BoardRun(const std::vector<std::string>& argv) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+}  // namespace
+
+int BoardRun(const std::vector<std::string>& argv, int secretArg) {
+    pid_t pid = StartChild(argv, "run", -1, secretArg);
+    if (pid < 0) return -1;
+    return WaitExit(pid);
+}
+
+int BoardRunCapture(const std::vector<std::string>& argv, std::string* out, size_t maxBytes) {
+    if (out != nullptr) out->clear();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    pid_t pid = StartChild(argv, "run", fds[1]);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    // Read to the end, keeping at most maxBytes, so the child never blocks on a full pipe.
+    char buf[1024];
+    for (;;) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (out != nullptr && out->size() < maxBytes) {
+            out->append(buf, std::min(static_cast<size_t>(n), maxBytes - out->size()));
+        }
+    }
+    close(fds[0]);
+    return WaitExit(pid);
 }
 
 pid_t BoardSpawn(const std::vector<std::string>& argv) { return StartChild(argv, "spawn"); }

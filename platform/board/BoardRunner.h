@@ -21,7 +21,12 @@ int BoardPclose(FILE* fp);
 // or the phone. A bare program name is looked up in the board root's bin on a
 // host (PATH on the board); arguments are passed as they are. Waits and returns
 // the exit code, 128 + signal for a killed program, -1 when it could not start.
-int BoardRun(const std::vector<std::string>& argv);
+// secretArg is the index of an argument that is a secret (a pass phrase): the
+// journal shows "***" in its place.
+int BoardRun(const std::vector<std::string>& argv, int secretArg = -1);
+// The same with the program's standard output captured into out (at most
+// maxBytes kept, the rest read and dropped).
+int BoardRunCapture(const std::vector<std::string>& argv, std::string* out, size_t maxBytes = 4096);
 // The same without waiting: returns the child's pid or -1. The caller reaps it.
 pid_t BoardSpawn(const std::vector<std::string>& argv);
 

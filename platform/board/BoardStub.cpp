@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BoardJournal.h"
+#include "BoardNet.h"
 #include "BoardPath.h"
 #include "BoardStubs.h"
 
@@ -45,6 +46,11 @@ int Scripted(const std::string& name) {
     return rc;
 }
 
+bool HasScript(const std::string& name) {
+    const std::string base = BoardRoot() + "/run/stubs/" + name;
+    return access((base + ".out").c_str(), F_OK) == 0 || access((base + ".rc").c_str(), F_OK) == 0;
+}
+
 int RunHostTool(const std::string& name, char** argv) {
     std::vector<std::string> args;
     args.push_back(name);
@@ -71,10 +77,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: no BB_BOARD_ROOT, refusing to run\n", name.c_str());
         return 126;
     }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int secret = BoardNetSecretArg(name, args);
     std::string line = name;
-    for (int i = 1; i < argc; ++i) {
+    for (size_t i = 0; i < args.size(); ++i) {
         line += ' ';
-        line += argv[i];
+        line += static_cast<int>(i) == secret ? std::string("***") : args[i];
     }
     BoardJournal("stub %s", line.c_str());
     const BoardStubKind kind = BoardStubKindOf(name);
@@ -85,6 +93,13 @@ int main(int argc, char** argv) {
             }
         }
         return RunHostTool(name, argv);
+    }
+    // The network stand-ins keep the board root's model up to date; a scripted
+    // answer, when a test gave one, replaces the model's.
+    const bool scripted = HasScript(name);
+    if (!(scripted && name == "iwgetid")) {
+        const int rc = BoardNetStub(name, args);
+        if (rc >= 0 && !scripted) return rc;
     }
     return Scripted(name);
 }
