@@ -1,0 +1,3 @@
+#include "Connect.h"
+
+int main() { return ConnectMain(); }
