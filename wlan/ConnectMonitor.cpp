@@ -31,6 +31,17 @@ std::string Printable(const char* text, size_t max) {
     return s;
 }
 
+// A cleared record to the controller: the payload bytes past size stay zero.
+void SendToController(int id, const void* data, size_t size) {
+    IPCMessage msg;
+    memset(&msg, 0, sizeof msg);
+    msg.type = IPC_MSG_TYPE_MAINCTL;
+    msg.id = id;
+    msg.size = static_cast<int32_t>(size);
+    if (size > 0) memcpy(msg.data, data, size);
+    IPCMessageSend(&msg);
+}
+
 void SendNameResult(int matched) {
     ConnectIpcSendApp(matched == 1 ? IPC_MSG_ID_MAINCTL_NETWORK_CONNECT_SUCCESS : IPC_MSG_ID_MAINCTL_NETWORK_CONNECT_FAIL);
 }
@@ -150,22 +161,10 @@ void Poll(MonitorLocals* m) {
 
 }  // namespace
 
-void ConnectIpcSendApp(int id) {
-    IPCMessage msg;
-    memset(&msg, 0, sizeof msg);
-    msg.type = IPC_MSG_TYPE_MAINCTL;
-    msg.id = id;
-    IPCMessageSend(&msg);
-}
+void ConnectIpcSendApp(int id) { SendToController(id, nullptr, 0); }
 
 void ConnectIpcSendNetworkInfo() {
-    IPCMessage msg;
-    memset(&msg, 0, sizeof msg);
-    msg.type = IPC_MSG_TYPE_MAINCTL;
-    msg.id = IPC_MSG_ID_MAINCTL_NETWORK_INFO;
-    msg.size = sizeof(STREAM_INFO);
-    memcpy(msg.data, &gConnect.streamInfo, sizeof(STREAM_INFO));
-    IPCMessageSend(&msg);
+    SendToController(IPC_MSG_ID_MAINCTL_NETWORK_INFO, &gConnect.streamInfo, sizeof gConnect.streamInfo);
 }
 
 int ConnectMonitor() {
