@@ -128,9 +128,10 @@ class Wlanlink(unittest.TestCase):
         self.assertEqual(self.runs()[:2], ["run insmod /lib/modules/8188eu.ko rtw_power_mgnt=0",
                                            "run insmod /lib/modules/extra.ko"])
 
-        # The controller switches Wi-Fi on; the dongle appears on the bus.
-        self.write("/sys/kernel/debug/usb/devices", ROOT_HUB + DONGLE)
+        # The controller switches Wi-Fi on; once powered, the dongle appears on the bus.
         self.request(9001)
+        self.assertTrue(bbtest.wait_for(lambda: self.gpio195() == "1", timeout=5))
+        self.write("/sys/kernel/debug/usb/devices", ROOT_HUB + DONGLE)
         self.assertEqual(self.reports(2), [INSERT, SUCCESS])
         self.assertEqual(self.gpio195(), "1")
         runs = self.runs()
