@@ -130,6 +130,9 @@ TEST_F(ConnectConfigTest, ASavedUserCopyReadsBackAndKeepsThePassPhraseToItsOwner
     Load(kBuiltIn,
          "INTERFACE=ra0\nAP DRIVER=/lib/8188eu.ko\nSTREAM MNT=cam\nSTREAM WIDTH=1280\nAPIP=192.168.100.1\n"
          "SSID=CAM##_##MODEL_NAME\nWPAPSK=" + std::string(kPass) + "\nUUID=u-1\n");
+    ASSERT_EQ(ConnectSaveUserConfig(NetConfig("", "")), 1);
+    EXPECT_NE(board_.Read(kUser).find("\nSSID=\"CAM_TALO_FHD\"\nWPAPSK=\"" + std::string(kPass) + "\"\n"),
+              std::string::npos);
     ASSERT_EQ(ConnectSaveUserConfig(NetConfig("Home", "newpass99")), 1);
     EXPECT_EQ(board_.Read(kUser),
               "INTERFACE=ra0\nDRIVER=\nAP DRIVER=/lib/8188eu.ko\nIP=\nPORT=\nSTREAM IP=\nSTREAM MNT=cam\n"
