@@ -1,0 +1,843 @@
+#include "qenbb.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BbLog.h"
+#include "BoardClock.h"
+#include "BoardPath.h"
+#include "qenbb_avi.h"
+
+namespace {
+
+BB_LOG_TAG(gQenLog, "[QENBB] ", "BB_DEBUG_QENBB");
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int kAudioRate = 16000;
+constexpr int kJpegMaxDefault = 524288;
+constexpr int kFramesPerPass = 48;  // frames written before the mailbox is looked at again
+constexpr const char* kStartFault = "/run/qenbb/start_fail";
+constexpr const char* kMotionFault = "/run/qenbb/motion";
+
+double ReadSpeed() {
+    const char* env = getenv("BB_SIM_SPEED");
+    if (env == nullptr || *env == '\0') return 1.0;
+    char* end = nullptr;
+    double v = strtod(env, &end);
+    if (end == env || !std::isfinite(v) || v <= 0) {
+        BbLogPrint(gQenLog, -1, "BB_SIM_SPEED '%s' is not a speed, using 1\n", env);
+        return 1.0;
+    }
+    return v;
+}
+
+double Speed() {
+    static const double speed = ReadSpeed();
+    return speed;
+}
+
+int KindSlot(int kind) {
+    switch (kind) {
+        case 1: return 0;
+        case 2: return 1;
+        case 4: return 2;
+        case 8: return 3;
+        default: return -1;
+    }
+}
+
+struct Job {
+    enum Type { kSnapshot, kCustom } type;
+    int kind = 0;
+    QENBB_JPEG_REQUEST request{};
+};
+
+// What the other threads hand the writer.
+struct Mailbox {
+    bool stop = false;
+    bool hasStatus = false;
+    int status = 0;
+    std::deque<Job> jobs;
+};
+
+struct ChannelCfg {
+    int width = 0;
+    int height = 0;
+    double framesPerSec = 30;  // frames kept per second of recording
+    int rear = 0;
+    std::vector<uint8_t> jpeg;
+    QENBB_OsdTextCallback osd = nullptr;
+    QENBB_MotionCallback motion = nullptr;
+};
+
+struct ChannelClip {
+    QenAviWriter avi;
+    bool open = false;
+    int target = 0;  // frames of the whole clip
+    int written = 0;
+    int64_t audioSamples = 0;
+    bool cut = false;
+};
+
+struct Segment {
+    bool active = false;
+    bool event = false;
+    bool timelapse = false;
+    int kind = 0;
+    int card = -1;
+    int64_t startMs = 0;  // engine time of the first frame
+    int64_t durMs = 0;    // whole clip, pre-time included
+    int64_t preMs = 0;
+    int playFps = 30;
+    std::vector<std::unique_ptr<ChannelClip>> clips;
+};
+
+struct Engine {
+    std::mutex mu;
+    std::condition_variable cv;
+    QENBB_INIT_PARAM init{};
+    QENBB_MEDIA_PARAM media{};
+    bool mediaSet = false;
+    std::vector<QENBB_DISPLAY_LAYOUT> display;
+    int displayReverse = 0;
+    std::string ispData, ispOpd;
+    int ispDebug = 0;
+    QENBB_START_PARAM start{};
+    bool running = false;
+    bool paused = false;
+    int seamless = 0;
+    bool motionOn = false;
+    bool peekAudio = false;
+    int streamCommand = 0;
+    uint8_t lastData[72] = {};
+    std::atomic<int> bitrate[QENBB_MAX_VIDEO];
+    std::atomic<int> status{QENBB_STATUS_STANDBY};
+    Mailbox mail;
+    std::thread writer;
+
+    // Engine time: frozen while paused, speed times real time otherwise.
+    int64_t clockAccumMs = 0;
+    Steady::time_point clockMark;
+    time_t wallAtStart = 0;
+
+    // Writer-thread state (set before the thread starts, read after it ends).
+    std::vector<ChannelCfg> channels;
+    Segment seg;
+    int current = QENBB_STATUS_STANDBY;  // continuous status
+    uint32_t frameCount[QENBB_MAX_VIDEO] = {};
+    uint32_t* alive = nullptr;
+    int audioRate = kAudioRate;
+
+    Engine() {
+        for (auto& b : bitrate) b.store(0);
+    }
+
+    int64_t NowLocked() const {
+        if (paused) return clockAccumMs;
+        auto real = std::chrono::duration<double, std::milli>(Steady::now() - clockMark).count();
+        return clockAccumMs + static_cast<int64_t>(real * Speed());
+    }
+};
+
+Engine* AsEngine(void* handle) { return static_cast<Engine*>(handle); }
+
+struct tm WallTm(const Engine& e, int64_t engineMs) {
+    time_t t = e.wallAtStart + static_cast<time_t>(engineMs / 1000);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+bool ParkTimelapseCard(const QENBB_START_PARAM& s, int* card) {
+    for (int c = 0; c < QENBB_MAX_STORAGE; ++c) {
+        if (s.storage[c].enable && (s.storage[c].rtype & 4) && s.storage[c].timelapse) {
+            *card = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CardFor(const QENBB_START_PARAM& s, int kind) {
+    for (int c = 0; c < QENBB_MAX_STORAGE; ++c) {
+        if (s.storage[c].enable && (s.storage[c].rtype & kind)) return c;
+    }
+    return -1;
+}
+
+bool IsEventStatus(const Engine& e, int status) {
+    int card = 0;
+    if (status == QENBB_STATUS_EVENT || status == QENBB_STATUS_MANUAL) return true;
+    return status == QENBB_STATUS_PARK && !ParkTimelapseCard(e.start, &card);
+}
+
+// ---- writer thread -------------------------------------------------------
+
+int BadOf(const Engine& e, const Segment& s, const ChannelClip& c, double framesPerSec) {
+    if (c.cut) return -1;
+    if (c.written == 0) return 1;
+    const int64_t lengthMs = static_cast<int64_t>(c.written * 1000.0 / framesPerSec);
+    if (s.event && lengthMs < s.preMs) return 2;
+    const bool shortMatters = s.kind != 1 || e.start.storage[s.card].delshortinf != 0;
+    if (shortMatters && lengthMs < 1000) return 1;
+    return 0;
+}
+
+void CloseClip(Engine& e, Segment& s, size_t ch) {
+    ChannelClip& c = *s.clips[ch];
+    if (!c.open) return;
+    c.open = false;
+    if (!c.avi.Close()) BbLogPrint(gQenLog, -1, "clip %s closed with errors\n", c.avi.Path().c_str());
+    const QENBB_STORAGE_PARAM& st = e.start.storage[s.card];
+    const int bad = BadOf(e, s, c, e.channels[ch].framesPerSec);
+    BbLogPrint(gQenLog, 1, "clip done kind %d ch %zu frames %d bad %d: %s\n", s.kind, ch + 1, c.written, bad,
+               c.avi.Path().c_str());
+    QENBB_DoneCallback done = st.done[KindSlot(s.kind)];
+    if (done != nullptr) done(st.fileman, s.kind, c.avi.Path().c_str(), static_cast<int>(ch) + 1, bad);
+}
+
+void CloseSegment(Engine& e) {
+    if (!e.seg.active) return;
+    for (size_t ch = 0; ch < e.seg.clips.size(); ++ch) CloseClip(e, e.seg, ch);
+    e.seg.active = false;
+}
+
+void OpenSegment(Engine& e, int kind, int64_t startMs, bool event) {
+    Segment& s = e.seg;
+    s = Segment{};
+    const QENBB_START_PARAM& sp = e.start;
+    int card = CardFor(sp, kind);
+    if (card < 0) {
+        BbLogPrint(gQenLog, -1, "no card records kind %d\n", kind);
+        return;
+    }
+    const QENBB_STORAGE_PARAM& st = sp.storage[card];
+    s.kind = kind;
+    s.card = card;
+    s.event = event;
+    s.startMs = startMs;
+    int64_t dur = 0;
+    switch (kind) {
+        case 1:
+            s.timelapse = st.inf_timelapse != 0;
+            dur = s.timelapse ? st.timeinfdur : st.infdur;
+            s.playFps = st.inf_timelapse_fps;
+            break;
+        case 2:
+            s.preMs = st.prvevt;
+            dur = st.evtdur;
+            break;
+        case 4:
+            s.timelapse = !event && st.timelapse != 0;
+            s.preMs = s.timelapse ? 0 : st.prvprk;
+            dur = s.timelapse ? st.timelapse_dur : st.prkdur;
+            s.playFps = st.timelapse_fps;
+            break;
+        case 8:
+            s.preMs = st.prvusr;
+            dur = st.usrdur;
+            break;
+    }
+    if (s.preMs < 0) s.preMs = 0;
+    if (dur <= 0) dur = 60000;
+    s.durMs = s.preMs + dur;
+    s.startMs -= s.preMs;
+    for (size_t ch = 0; ch < e.channels.size(); ++ch) s.clips.push_back(std::make_unique<ChannelClip>());
+    QENBB_NameCallback getname = st.getname[KindSlot(kind)];
+    const struct tm startTm = WallTm(e, s.startMs < 0 ? 0 : s.startMs);
+    for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+        const ChannelCfg& cfg = e.channels[ch];
+        ChannelClip& c = *s.clips[ch];
+        c.target = static_cast<int>(std::llround(s.durMs * cfg.framesPerSec / 1000.0));
+        if (c.target < 1) c.target = 1;
+        char path[QENBB_PATH_MAX] = "";
+        if (getname == nullptr || getname(st.fileman, static_cast<int>(ch) + 1, kind, &startTm, path) != 0 ||
+            path[0] == '\0') {
+            BbLogPrint(gQenLog, -1, "no name for kind %d ch %zu: clip skipped\n", kind, ch + 1);
+            continue;
+        }
+        path[QENBB_PATH_MAX - 1] = '\0';
+        QenAviWriter::Format f;
+        f.width = cfg.width;
+        f.height = cfg.height;
+        f.fps = s.timelapse && s.playFps > 0 ? s.playFps : static_cast<int>(std::lround(cfg.framesPerSec));
+        if (f.fps < 1) f.fps = 1;
+        f.audioRate = s.timelapse ? 0 : e.audioRate;
+        if (!c.avi.Open(path, f)) continue;
+        c.open = true;
+        if (st.thumbnail != nullptr) st.thumbnail(st.fileman, static_cast<int>(ch) + 1, path);
+    }
+    s.active = true;
+}
+
+// Starts what the continuous status records, from engine time startMs.
+void OpenContinuous(Engine& e, int64_t startMs) {
+    if (e.current == QENBB_STATUS_DRIVE) {
+        OpenSegment(e, 1, startMs, false);
+    } else if (e.current == QENBB_STATUS_PARK) {
+        OpenSegment(e, 4, startMs, false);
+    }
+}
+
+void ApplyStatus(Engine& e, int status, int64_t now) {
+    if (IsEventStatus(e, status)) {
+        // An event ends the clip in progress and starts from now - pre-time.
+        CloseSegment(e);
+        OpenSegment(e, status, now, true);
+        e.status.store(status);
+        return;
+    }
+    if (e.seg.active && e.seg.event) {
+        e.current = status;  // taken up when the event clip ends
+        return;
+    }
+    if (status == e.current && e.seg.active) return;
+    CloseSegment(e);
+    e.current = status;
+    e.status.store(status);
+    OpenContinuous(e, now);
+}
+
+void SegmentEnded(Engine& e) {
+    const bool wasEvent = e.seg.event;
+    const int64_t end = e.seg.startMs + e.seg.durMs;
+    CloseSegment(e);
+    if (wasEvent) e.status.store(e.current);
+    OpenContinuous(e, end);
+}
+
+// Writes frames due before now, in time order over the channels. Returns the
+// engine time of the next frame due, or -1 when nothing is to be written.
+int64_t WriteDue(Engine& e, int64_t now, int budget, bool peek, QENBB_AudioCallback dump) {
+    static const std::vector<uint8_t> silence(kAudioRate * 2, 0);  // a second
+    for (;;) {
+        if (!e.seg.active) return -1;
+        Segment& s = e.seg;
+        int best = -1;
+        double bestMs = 0;
+        bool anyOpen = false;
+        for (size_t ch = 0; ch < s.clips.size(); ++ch) {
+            const ChannelClip& c = *s.clips[ch];
+            if (!c.open) continue;
+            anyOpen = true;
+            double t = s.startMs + c.written * 1000.0 / e.channels[ch].framesPerSec;
+            if (best < 0 || t < bestMs) {
+                best = static_cast<int>(ch);
+                bestMs = t;
+            }
+        }
+        if (!anyOpen) {
+            // Nothing could be opened: the segment's time still passes.
+            if (s.startMs + s.durMs > now) return s.startMs + s.durMs;
+            SegmentEnded(e);
+            continue;
+        }
+        if (bestMs >= static_cast<double>(now)) return static_cast<int64_t>(bestMs);
+        if (budget-- <= 0) return now;
+        const ChannelCfg& cfg = e.channels[best];
+        ChannelClip& c = *s.clips[best];
+        const int rate = e.bitrate[best].load();
+        const int fps = s.timelapse && s.playFps > 0 ? s.playFps : std::max(1, static_cast<int>(std::lround(cfg.framesPerSec)));
+        const size_t padTo = rate > 0 ? static_cast<size_t>(rate / 8 / fps) : 0;
+        size_t audioBytes = 0;
+        if (!s.timelapse) {
+            int64_t due = std::llround((c.written + 1) * static_cast<double>(e.audioRate) / cfg.framesPerSec);
+            audioBytes = static_cast<size_t>(due - c.audioSamples) * 2;
+            if (audioBytes > silence.size()) audioBytes = silence.size();
+        }
+        const size_t videoBytes = std::max(cfg.jpeg.size(), padTo);
+        if (!c.avi.Fits(videoBytes, audioBytes)) {
+            c.cut = true;
+            BbLogPrint(gQenLog, -1, "clip %s reached its fixed size\n", c.avi.Path().c_str());
+            if (s.event || s.clips.size() == 1) {
+                SegmentEnded(e);
+            } else {
+                CloseClip(e, s, static_cast<size_t>(best));
+            }
+            continue;
+        }
+        bool ok = c.avi.WriteVideo(cfg.jpeg.data(), cfg.jpeg.size(), padTo);
+        if (ok && audioBytes > 0) {
+            ok = c.avi.WriteAudio(silence.data(), audioBytes);
+            c.audioSamples += static_cast<int64_t>(audioBytes / 2);
+            if (ok && peek && dump != nullptr && best == 0) dump(silence.data(), static_cast<int>(audioBytes));
+        }
+        ++c.written;
+        ++e.frameCount[best];
+        if (e.alive != nullptr) __atomic_store_n(&e.alive[best], e.frameCount[best], __ATOMIC_RELAXED);
+        if (!ok) {
+            CloseClip(e, s, static_cast<size_t>(best));
+            continue;
+        }
+        if (c.written >= c.target) {
+            bool all = true;
+            for (auto& other : s.clips) all = all && (!other->open || other->written >= other->target);
+            if (all) {
+                SegmentEnded(e);
+            } else {
+                CloseClip(e, s, static_cast<size_t>(best));
+            }
+        }
+    }
+}
+
+void RunJob(Engine& e, const Job& job) {
+    if (job.type == Job::kCustom) {
+        const QENBB_JPEG_REQUEST& r = job.request;
+        std::vector<uint8_t> pic = QenJpegTestPictureWithin(r.width, r.height, 0, r.maxsize);
+        if (r.done != nullptr && !pic.empty()) {
+            QENBB_JPEG_REQUEST copy = r;
+            r.done(r.db, pic.data(), static_cast<int>(pic.size()), &copy);
+        }
+        return;
+    }
+    int card = CardFor(e.start, job.kind);
+    if (card < 0) card = 0;
+    const QENBB_STORAGE_PARAM& st = e.start.storage[card];
+    const int slot = job.kind == QENBB_STATUS_MANUAL ? 1 : 0;
+    QENBB_JpgNameCallback name = st.getjpgname[slot];
+    QENBB_JpgDoneCallback done = st.jpgdone[slot];
+    int64_t now;
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        now = e.NowLocked();
+    }
+    const struct tm tm = WallTm(e, now);
+    for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+        char path[QENBB_PATH_MAX] = "";
+        if (name == nullptr || name(st.fileman, static_cast<int>(ch) + 1, job.kind, &tm, path) != 0 || path[0] == '\0') {
+            continue;
+        }
+        path[QENBB_PATH_MAX - 1] = '\0';
+        const ChannelCfg& cfg = e.channels[ch];
+        std::vector<uint8_t> pic = QenJpegTestPictureWithin(cfg.width, cfg.height, static_cast<int>(ch), kJpegMaxDefault);
+        int fd = BoardOpen(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        int bad = 0;
+        if (fd < 0 || write(fd, pic.data(), pic.size()) != static_cast<ssize_t>(pic.size())) bad = 1;
+        if (fd >= 0) close(fd);
+        if (done != nullptr) done(st.fileman, job.kind, path, static_cast<int>(ch) + 1, static_cast<int>(pic.size()), bad);
+    }
+}
+
+void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point* lastCheck) {
+    if (now - *lastOsdMs >= 1000 || now < *lastOsdMs) {
+        *lastOsdMs = now;
+        for (const ChannelCfg& cfg : e.channels) {
+            char text[128] = "";
+            if (cfg.osd != nullptr) cfg.osd(text, sizeof text, cfg.rear);
+        }
+    }
+    auto real = Steady::now();
+    if (real - *lastCheck < std::chrono::seconds(1)) return;
+    *lastCheck = real;
+    QENBB_StorageCheckCallback check = e.start.storage[0].storagecheck;
+    if (check != nullptr) check();
+    bool motion;
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        motion = e.motionOn;
+    }
+    // A test marks motion by creating the fault file; it is taken once.
+    if (motion && BoardUnlink(kMotionFault) == 0) {
+        for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+            if (e.channels[ch].motion != nullptr) e.channels[ch].motion(&e, static_cast<int>(ch), 1);
+        }
+    }
+}
+
+void WriterMain(Engine* e) {
+    int64_t nextDue = -1;
+    int64_t lastOsd = -1000000;
+    Steady::time_point lastCheck = Steady::now();
+    for (;;) {
+        Mailbox m;
+        int64_t now;
+        bool paused, peek;
+        QENBB_AudioCallback dump;
+        {
+            std::unique_lock<std::mutex> lock(e->mu);
+            auto ready = [&] { return e->mail.stop || e->mail.hasStatus || !e->mail.jobs.empty(); };
+            if (!ready()) {
+                std::chrono::milliseconds wait(50);
+                if (!e->paused && nextDue >= 0) {
+                    double ms = (nextDue - e->NowLocked()) / Speed();
+                    if (ms < 50) wait = std::chrono::milliseconds(ms > 0 ? static_cast<int>(ms) + 1 : 0);
+                }
+                if (wait.count() > 0) e->cv.wait_for(lock, wait, ready);
+            }
+            std::swap(m, e->mail);
+            now = e->NowLocked();
+            paused = e->paused;
+            peek = e->peekAudio;
+            dump = e->media.audio.dump;
+        }
+        if (m.hasStatus) ApplyStatus(*e, m.status, now);
+        for (const Job& j : m.jobs) RunJob(*e, j);
+        if (m.stop) break;
+        if (paused) {
+            nextDue = -1;
+            continue;
+        }
+        nextDue = WriteDue(*e, now, kFramesPerPass, peek, dump);
+        Housekeeping(*e, now, &lastOsd, &lastCheck);
+    }
+    CloseSegment(*e);
+}
+
+void StopWriter(Engine* e, std::unique_lock<std::mutex>& lock) {
+    if (!e->running) return;
+    e->mail.stop = true;
+    e->cv.notify_all();
+    std::thread t = std::move(e->writer);
+    lock.unlock();
+    if (t.joinable()) t.join();
+    lock.lock();
+    e->running = false;
+    e->mail = Mailbox{};
+}
+
+}  // namespace
+
+int qen_init(const char* plugincache) {
+    BbLogPrint(gQenLog, 2, "qen_init(%s)\n", plugincache != nullptr ? plugincache : "(null)");
+    return 0;
+}
+
+int qen_deinit() { return 0; }
+
+void* QENBB_Init(const QENBB_INIT_PARAM* param) {
+    if (param == nullptr) return nullptr;
+    Engine* e = new Engine;
+    e->init = *param;
+    BbLogPrint(gQenLog, 1, "engine for %.24s %.24s %.24s, speed %g\n", param->maker, param->model, param->version,
+               Speed());
+    return e;
+}
+
+int QENBB_Deinit(void* handle) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    {
+        std::unique_lock<std::mutex> lock(e->mu);
+        StopWriter(e, lock);
+    }
+    delete e;
+    return 0;
+}
+
+int QENBB_SetMedia(void* handle, const QENBB_MEDIA_PARAM* media) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || media == nullptr) return -1;
+    if (media->videonum < 1 || media->videonum > QENBB_MAX_VIDEO) return -1;
+    for (int i = 0; i < media->videonum; ++i) {
+        const QENBB_VIDEO_PARAM& v = media->video[i];
+        const int w = v.encwidth > 0 ? v.encwidth : v.capwidth;
+        const int h = v.encheight > 0 ? v.encheight : v.capheight;
+        if (w <= 0 || h <= 0 || w > 8192 || h > 8192 || v.capfps <= 0 || v.bitrate < 0) {
+            BbLogPrint(gQenLog, -1, "media refused: channel %d is %dx%d at %d fps, %d bit/s\n", i, w, h, v.capfps,
+                       v.bitrate);
+            return -1;
+        }
+    }
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->media = *media;
+    e->mediaSet = true;
+    for (int i = 0; i < QENBB_MAX_VIDEO; ++i) e->bitrate[i].store(i < media->videonum ? media->video[i].bitrate : 0);
+    return 0;
+}
+
+int QENBB_SetDisplay(void* handle, const QENBB_DISPLAY_LAYOUT* layouts, int count) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || count < 0 || count > QENBB_MAX_VIDEO || (count > 0 && layouts == nullptr)) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->display.assign(layouts, layouts + count);
+    return 0;
+}
+
+int QENBB_SetDisplayReverse(void* handle, int which, int value) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->displayReverse = value;
+    (void)which;
+    return 0;
+}
+
+int QENBB_SetISP(void* handle, const QENBB_ISP_PARAM* isp) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || isp == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->ispData = isp->datafile != nullptr ? isp->datafile : "";
+    e->ispOpd = isp->opd != nullptr ? isp->opd : "";
+    e->ispDebug = isp->debug;
+    return 0;
+}
+
+int QENBB_PreviewStart(void* handle) { return handle != nullptr ? 0 : -1; }
+
+int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || param == nullptr) return -1;
+    if (BoardAccess(kStartFault, F_OK) == 0) {
+        BbLogPrint(gQenLog, -1, "start refused: %s is set\n", kStartFault);
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(e->mu);
+    if (!e->mediaSet || e->running) return -1;
+    e->start = *param;
+    e->channels.clear();
+    for (int i = 0; i < e->media.videonum; ++i) {
+        const QENBB_VIDEO_PARAM& v = e->media.video[i];
+        ChannelCfg cfg;
+        cfg.width = v.encwidth > 0 ? v.encwidth : v.capwidth;
+        cfg.height = v.encheight > 0 ? v.encheight : v.capheight;
+        cfg.framesPerSec = static_cast<double>(v.capfps) / (v.encfps > 1 ? v.encfps : 1);
+        cfg.rear = v.rear;
+        cfg.osd = v.osdtext;
+        cfg.motion = v.motion;
+        // One picture per channel; every frame of a clip repeats it.
+        cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, 50);
+        if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
+        e->channels.push_back(cfg);
+    }
+    e->alive = e->media.alive;
+    e->audioRate = e->media.audio.samplerate > 0 ? e->media.audio.samplerate : kAudioRate;
+    for (uint32_t& n : e->frameCount) n = 0;
+    int first = QENBB_STATUS_STANDBY;
+    for (const auto& st : param->storage) {
+        if (st.enable) {
+            first = st.startrtype;
+            break;
+        }
+    }
+    e->seg = Segment{};
+    e->current = QENBB_STATUS_STANDBY;
+    e->status.store(QENBB_STATUS_STANDBY);
+    e->mail = Mailbox{};
+    e->mail.hasStatus = true;
+    e->mail.status = first;
+    e->paused = false;
+    e->clockAccumMs = 0;
+    e->clockMark = Steady::now();
+    e->wallAtStart = BoardWallTime();
+    e->running = true;
+    e->writer = std::thread(WriterMain, e);
+    return 0;
+}
+
+int QENBB_SetStatus(void* handle, int status, int arg) {
+    Engine* e = AsEngine(handle);
+    (void)arg;
+    if (e == nullptr) return -1;
+    if (status != 1 && status != 2 && status != 4 && status != 8 && status != 16) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (!e->running) return -1;
+    e->mail.hasStatus = true;
+    e->mail.status = status;
+    e->cv.notify_all();
+    return 0;
+}
+
+int QENBB_SetSeamless(void* handle, int flag) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->seamless = flag;
+    return 0;
+}
+
+int QENBB_SetVBitRate(void* handle, int channel, int rate, int other) {
+    Engine* e = AsEngine(handle);
+    (void)other;
+    if (e == nullptr || channel < 0 || channel >= QENBB_MAX_VIDEO || rate < 0) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (!e->mediaSet || channel >= e->media.videonum) return -1;
+    e->media.video[channel].bitrate = rate;
+    e->bitrate[channel].store(rate);
+    return 0;
+}
+
+int QENBB_CaptureJpeg(void* handle, int kind, int arg, void* reserved) {
+    Engine* e = AsEngine(handle);
+    (void)arg;
+    (void)reserved;
+    if (e == nullptr || (kind != 2 && kind != 4 && kind != 8)) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (!e->running) return -1;
+    Job j{Job::kSnapshot};
+    j.kind = kind;
+    e->mail.jobs.push_back(j);
+    e->cv.notify_all();
+    return 0;
+}
+
+int QENBB_CaptureJpegCustom(void* handle, int arg, const QENBB_JPEG_REQUEST* request) {
+    Engine* e = AsEngine(handle);
+    (void)arg;
+    if (e == nullptr || request == nullptr || request->width <= 0 || request->height <= 0) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (!e->running) return -1;
+    Job j{Job::kCustom};
+    j.request = *request;
+    j.request.path[sizeof j.request.path - 1] = '\0';
+    e->mail.jobs.push_back(j);
+    e->cv.notify_all();
+    return 0;
+}
+
+int QENBB_AdasControl(void* handle, const void* record) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || record == nullptr) return -1;
+    const uint8_t* r = static_cast<const uint8_t*>(record);
+    bool motion = false;
+    for (int ch = 0; ch < 4; ++ch) motion = motion || r[828 + 12 * ch] != 0;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->motionOn = motion;
+    return 0;
+}
+
+int QENBB_PutData(void* handle, int arg, const void* record, int size) {
+    Engine* e = AsEngine(handle);
+    (void)arg;
+    if (e == nullptr || record == nullptr || size <= 0) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    memcpy(e->lastData, record, std::min<size_t>(static_cast<size_t>(size), sizeof e->lastData));
+    return 0;
+}
+
+int QENBB_Stop(void* handle, int value, int fast) {
+    Engine* e = AsEngine(handle);
+    (void)value;
+    if (e == nullptr) return -1;
+    std::unique_lock<std::mutex> lock(e->mu);
+    BbLogPrint(gQenLog, 1, "stop%s\n", fast ? " (fast)" : "");
+    StopWriter(e, lock);
+    return 0;
+}
+
+int QENBB_Pause(void* handle, int on) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (on && !e->paused) {
+        e->clockAccumMs = e->NowLocked();
+        e->paused = true;
+    } else if (!on && e->paused) {
+        e->clockMark = Steady::now();
+        e->paused = false;
+    }
+    e->cv.notify_all();
+    return 0;
+}
+
+int QENBB_Resume(void* handle, int a, int b) {
+    (void)a;
+    (void)b;
+    return QENBB_Pause(handle, 0);
+}
+
+int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || control == nullptr) return -1;
+    bool ok = false;
+    switch (control->command) {
+        case 1:
+            ok = control->mount != nullptr && control->mount[0] != '\0' && control->port > 0 &&
+                 control->iface[0] != '\0';
+            break;
+        case 2: {
+            struct stat st {};
+            ok = control->vodPath != nullptr && BoardStat(control->vodPath, &st) == 0 && S_ISREG(st.st_mode);
+            break;
+        }
+        case 3:
+        case 4:
+            ok = true;
+            break;
+    }
+    if (!ok) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->streamCommand = control->command;
+    return 0;
+}
+
+int QENBB_StreamingGetInfo(void* handle, int32_t* out) {
+    if (handle == nullptr || out == nullptr) return -1;
+    out[0] = 960;
+    out[1] = 540;
+    out[2] = 1;
+    return 0;
+}
+
+int QENBB_StreamingUVC(void* handle, int on, int channel) {
+    (void)on;
+    (void)channel;
+    return handle != nullptr ? 0 : -1;
+}
+
+int QENBB_PeekAudio(void* handle, int on) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    e->peekAudio = on != 0;
+    return 0;
+}
+
+bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || out == nullptr) return false;
+    std::lock_guard<std::mutex> lock(e->mu);
+    *out = QENBB_HOST_STATE{};
+    out->running = e->running;
+    out->paused = e->paused;
+    out->status = e->status.load();
+    out->seamless = e->seamless;
+    out->mediaSet = e->mediaSet;
+    out->displayCount = static_cast<int>(e->display.size());
+    out->motionOn = e->motionOn;
+    out->peekAudio = e->peekAudio;
+    for (int i = 0; i < QENBB_MAX_VIDEO; ++i) out->bitrate[i] = e->bitrate[i].load();
+    out->streamCommand = e->streamCommand;
+    return true;
+}
+
+bool QENBB_HostMedia(void* handle, QENBB_MEDIA_PARAM* out) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || out == nullptr) return false;
+    std::lock_guard<std::mutex> lock(e->mu);
+    *out = e->media;
+    return e->mediaSet;
+}
+
+bool QENBB_HostStart(void* handle, QENBB_START_PARAM* out) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || out == nullptr) return false;
+    std::lock_guard<std::mutex> lock(e->mu);
+    *out = e->start;
+    return true;
+}
+
+int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    int n = 0;
+    for (; n < max && n < static_cast<int>(e->display.size()); ++n) out[n] = e->display[n];
+    return n;
+}
+
+double QENBB_HostSpeed() { return Speed(); }

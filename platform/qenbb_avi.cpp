@@ -1,0 +1,360 @@
+#include "qenbb_avi.h"
+
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "BbLog.h"
+#include "BoardPath.h"
+
+namespace {
+
+BB_LOG_TAG(gAviLog, "[QENBB] ", "BB_DEBUG_QENBB");
+
+// Layout of the headers this writer puts first (all sizes fixed).
+constexpr uint64_t kAvihData = 32;         // after "RIFF" size "AVI " "LIST" size "hdrl" "avih" size
+constexpr uint64_t kVideoStrhData = 108;   // after the video "LIST" size "strl" "strh" size
+constexpr uint64_t kAudioStrhData = 232;
+constexpr uint64_t kHeaderWithAudio = 312;  // offset of "LIST" size "movi"
+constexpr uint64_t kHeaderVideoOnly = 212;
+constexpr size_t kFlushBytes = 1 << 20;
+constexpr uint32_t kKeyFrame = 0x10;
+constexpr uint32_t kHasIndexInterleaved = 0x110;
+
+void Le32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Le16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Id(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void PutLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Bars ordered per channel so the channels' clips differ.
+const uint8_t kBars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
+                             {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {16, 16, 16}};
+
+}  // namespace
+
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality) {
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
+    if (quality < 1) quality = 1;
+    if (quality > 100) quality = 100;
+    // Every row is the same: bar edges on 16-pixel macroblock boundaries.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    int barWidth = (width / 8) / 16 * 16;
+    if (barWidth == 0) barWidth = width / 8 > 0 ? width / 8 : 1;
+    for (int x = 0; x < width; ++x) {
+        int bar = (x / barWidth + channel) % 8;
+        memcpy(&row[static_cast<size_t>(x) * 3], kBars[bar], 3);
+    }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    jpeg_mem_dest(&cinfo, &mem, &memSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    JSAMPROW rowPtr = row.data();
+    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, &rowPtr, 1);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    out.assign(mem, mem + memSize);
+    free(mem);
+    return out;
+}
+
+std::vector<uint8_t> QenJpegTestPictureWithin(int width, int height, int channel, int maxBytes) {
+    std::vector<uint8_t> pic;
+    for (int q = 75; q >= 5; q -= 10) {
+        pic = QenJpegTestPicture(width, height, channel, q);
+        if (maxBytes <= 0 || pic.size() <= static_cast<size_t>(maxBytes)) break;
+    }
+    return pic;
+}
+
+std::vector<uint8_t> QenAviPathChunk(const std::string& boardPath) {
+    std::vector<uint8_t> c(kAviPathChunkSize, 0);
+    memcpy(&c[0], "JUNK", 4);
+    PutLe32(&c[4], kAviPathChunkSize - 8);
+    memcpy(&c[8], boardPath.data(), std::min(boardPath.size(), kAviPathTextMax - 1));
+    memcpy(&c[264], "HASH", 4);
+    for (int i = 0; i < 4; ++i) memcpy(&c[268 + 4 * i], "ENC3", 4);
+    return c;
+}
+
+QenAviWriter::~QenAviWriter() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
+    path_ = boardPath;
+    format_ = format;
+    if (format_.fps <= 0) format_.fps = 1;
+    fd_ = BoardOpen(boardPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        BbLogPrint(gAviLog, -1, "clip %s cannot be opened: %s\n", boardPath.c_str(), strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    fixedSize_ = (fstat(fd_, &st) == 0 && st.st_size > 0) ? static_cast<uint64_t>(st.st_size) : 0;
+    buffer_.clear();
+    buffer_.reserve(kFlushBytes + kAviMaxChunkBytes);
+    index_.clear();
+    frames_ = 0;
+    audioBytes_ = 0;
+    maxVideoChunk_ = 0;
+    pos_ = 0;
+    failed_ = false;
+
+    const bool audio = format_.audioRate > 0;
+    const uint32_t w = static_cast<uint32_t>(format_.width), h = static_cast<uint32_t>(format_.height);
+    std::vector<uint8_t> b;
+    Id(b, "RIFF");
+    Le32(b, 0);
+    Id(b, "AVI ");
+    Id(b, "LIST");
+    Le32(b, audio ? 292 : 192);
+    Id(b, "hdrl");
+    Id(b, "avih");
+    Le32(b, 56);
+    Le32(b, static_cast<uint32_t>(1000000 / format_.fps));
+    Le32(b, 0);  // max bytes per second, patched
+    Le32(b, 0);
+    Le32(b, kHasIndexInterleaved);
+    Le32(b, 0);  // total frames, patched
+    Le32(b, 0);
+    Le32(b, audio ? 2 : 1);
+    Le32(b, 0);  // suggested buffer, patched
+    Le32(b, w);
+    Le32(b, h);
+    for (int i = 0; i < 4; ++i) Le32(b, 0);
+    // Video stream list.
+    Id(b, "LIST");
+    Le32(b, 116);
+    Id(b, "strl");
+    Id(b, "strh");
+    Le32(b, 56);
+    Id(b, "vids");
+    Id(b, "MJPG");
+    Le32(b, 0);
+    Le32(b, 0);  // priority, language
+    Le32(b, 0);
+    Le32(b, 1);  // scale
+    Le32(b, static_cast<uint32_t>(format_.fps));
+    Le32(b, 0);
+    Le32(b, 0);  // length, patched
+    Le32(b, 0);  // suggested buffer, patched
+    Le32(b, 0xFFFFFFFFu);
+    Le32(b, 0);
+    Le16(b, 0);
+    Le16(b, 0);
+    Le16(b, static_cast<uint16_t>(w));
+    Le16(b, static_cast<uint16_t>(h));
+    Id(b, "strf");
+    Le32(b, 40);
+    Le32(b, 40);
+    Le32(b, w);
+    Le32(b, h);
+    Le16(b, 1);
+    Le16(b, 24);
+    Id(b, "MJPG");
+    Le32(b, w * h * 3);
+    for (int i = 0; i < 4; ++i) Le32(b, 0);
+    if (audio) {
+        const uint32_t rate = static_cast<uint32_t>(format_.audioRate);
+        Id(b, "LIST");
+        Le32(b, 92);
+        Id(b, "strl");
+        Id(b, "strh");
+        Le32(b, 56);
+        Id(b, "auds");
+        Le32(b, 0);
+        Le32(b, 0);
+        Le32(b, 0);
+        Le32(b, 0);
+        Le32(b, 2);  // scale: one block of 2 bytes
+        Le32(b, rate * 2);
+        Le32(b, 0);
+        Le32(b, 0);  // length in blocks, patched
+        Le32(b, rate * 2);
+        Le32(b, 0xFFFFFFFFu);
+        Le32(b, 2);
+        for (int i = 0; i < 4; ++i) Le16(b, 0);
+        Id(b, "strf");
+        Le32(b, 16);
+        Le16(b, 1);  // PCM
+        Le16(b, 1);
+        Le32(b, rate);
+        Le32(b, rate * 2);
+        Le16(b, 2);
+        Le16(b, 16);
+    }
+    Id(b, "LIST");
+    Le32(b, 0);  // movi size, patched
+    Id(b, "movi");
+    if (b.size() != (audio ? kHeaderWithAudio : kHeaderVideoOnly) + 12) {
+        BbLogPrint(gAviLog, -1, "AVI header is %zu bytes\n", b.size());
+    }
+    return Put(b.data(), b.size());
+}
+
+bool QenAviWriter::Fits(size_t videoBytes, size_t audioBytes) const {
+    if (fixedSize_ == 0) return true;
+    const uint64_t entries = index_.size() / 16 + 1 + (audioBytes > 0 ? 1 : 0);
+    uint64_t need = pos_ + 8 + ((videoBytes + 1) & ~size_t{1});
+    if (audioBytes > 0) need += 8 + ((audioBytes + 1) & ~size_t{1});
+    need += 8 + entries * 16 + 8 + kAviPathChunkSize;
+    return need <= fixedSize_;
+}
+
+bool QenAviWriter::Put(const void* data, size_t size) {
+    if (failed_ || fd_ < 0) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), p, p + size);
+    pos_ += size;
+    return buffer_.size() < kFlushBytes || Flush();
+}
+
+bool QenAviWriter::PutZeros(size_t size) {
+    if (failed_ || fd_ < 0) return false;
+    buffer_.resize(buffer_.size() + size, 0);
+    pos_ += size;
+    return buffer_.size() < kFlushBytes || Flush();
+}
+
+bool QenAviWriter::Flush() {
+    size_t done = 0;
+    const uint64_t start = pos_ - buffer_.size();
+    while (done < buffer_.size()) {
+        ssize_t n = pwrite(fd_, buffer_.data() + done, buffer_.size() - done, static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            BbLogPrint(gAviLog, -1, "clip %s write failed: %s\n", path_.c_str(), strerror(errno));
+            failed_ = true;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool QenAviWriter::PutChunkHeader(const char id[4], size_t total) {
+    if (total == 0 || total > kAviMaxChunkBytes) return false;
+    const uint64_t moviFourcc = (format_.audioRate > 0 ? kHeaderWithAudio : kHeaderVideoOnly) + 8;
+    uint8_t head[8];
+    memcpy(head, id, 4);
+    PutLe32(head + 4, static_cast<uint32_t>(total));
+    uint8_t entry[16];
+    memcpy(entry, id, 4);
+    PutLe32(entry + 4, kKeyFrame);
+    PutLe32(entry + 8, static_cast<uint32_t>(pos_ - moviFourcc));  // offsets count from the "movi" fourcc
+    PutLe32(entry + 12, static_cast<uint32_t>(total));
+    index_.insert(index_.end(), entry, entry + 16);
+    return Put(head, 8);
+}
+
+bool QenAviWriter::WriteVideo(const uint8_t* data, size_t size, size_t padTo) {
+    // The padding is comment segments right after SOI, so every frame stays
+    // one valid JPEG that ends with its EOI (zeros behind EOI upset decoders).
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    size_t pad = padTo > size + 4 ? padTo - size : 0;
+    if (!PutChunkHeader("00dc", size + pad) || !Put(data, 2)) return false;
+    while (pad > 0) {
+        size_t seg = pad > 65537 ? 65537 : pad;
+        if (pad - seg > 0 && pad - seg < 4) seg -= 4;  // leave room for one more header
+        const uint16_t len = static_cast<uint16_t>(seg - 2);
+        const uint8_t com[4] = {0xFF, 0xFE, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
+        if (!Put(com, 4) || !PutZeros(seg - 4)) return false;
+        pad -= seg;
+    }
+    const size_t total = size + (padTo > size + 4 ? padTo - size : 0);
+    if (!Put(data + 2, size - 2) || ((total & 1) != 0 && !PutZeros(1))) return false;
+    ++frames_;
+    if (total > maxVideoChunk_) maxVideoChunk_ = static_cast<uint32_t>(total);
+    return true;
+}
+
+bool QenAviWriter::WriteAudio(const uint8_t* data, size_t size) {
+    if (format_.audioRate <= 0 || size == 0) return true;
+    if (!PutChunkHeader("01wb", size) || !Put(data, size) || ((size & 1) != 0 && !PutZeros(1))) return false;
+    audioBytes_ += size;
+    return true;
+}
+
+bool QenAviWriter::PatchAt(uint64_t pos, const void* data, size_t size) {
+    if (pwrite(fd_, data, size, static_cast<off_t>(pos)) != static_cast<ssize_t>(size)) {
+        BbLogPrint(gAviLog, -1, "clip %s header write failed: %s\n", path_.c_str(), strerror(errno));
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool QenAviWriter::Close() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_;
+    const bool audio = format_.audioRate > 0;
+    const uint64_t moviList = audio ? kHeaderWithAudio : kHeaderVideoOnly;
+    const uint64_t idxStart = pos_;
+    if (ok) {
+        uint8_t head[8];
+        memcpy(head, "idx1", 4);
+        PutLe32(head + 4, static_cast<uint32_t>(index_.size()));
+        ok = Put(head, 8) && Put(index_.data(), index_.size());
+    }
+    uint64_t end = pos_ + kAviPathChunkSize;
+    if (ok && fixedSize_ > 0 && fixedSize_ >= pos_ + 8 + kAviPathChunkSize) {
+        // The filler's bytes are whatever the pre-sized file holds there.
+        uint8_t head[8];
+        memcpy(head, "JUNK", 4);
+        PutLe32(head + 4, static_cast<uint32_t>(fixedSize_ - kAviPathChunkSize - pos_ - 8));
+        ok = Put(head, 8) && Flush();
+        pos_ = fixedSize_ - kAviPathChunkSize;
+        end = fixedSize_;
+    }
+    if (ok) {
+        std::vector<uint8_t> chunk = QenAviPathChunk(path_);
+        ok = Put(chunk.data(), chunk.size()) && Flush();
+    }
+    if (ok) {
+        uint8_t v[4];
+        PutLe32(v, static_cast<uint32_t>(end - 8));
+        ok = PatchAt(4, v, 4);
+        PutLe32(v, static_cast<uint32_t>(idxStart - moviList - 8));  // "movi" and the chunks
+        ok = ok && PatchAt(moviList + 4, v, 4);
+        const int fps = format_.fps;
+        PutLe32(v, static_cast<uint32_t>(static_cast<uint64_t>(maxVideoChunk_) * fps));
+        ok = ok && PatchAt(kAvihData + 4, v, 4);
+        PutLe32(v, static_cast<uint32_t>(frames_));
+        ok = ok && PatchAt(kAvihData + 16, v, 4) && PatchAt(kVideoStrhData + 32, v, 4);
+        PutLe32(v, maxVideoChunk_);
+        ok = ok && PatchAt(kAvihData + 28, v, 4) && PatchAt(kVideoStrhData + 36, v, 4);
+        if (audio) {
+            PutLe32(v, static_cast<uint32_t>(audioBytes_ / 2));
+            ok = ok && PatchAt(kAudioStrhData + 32, v, 4);
+        }
+    }
+    close(fd_);
+    fd_ = -1;
+    if (!ok) failed_ = true;
+    return ok;
+}
