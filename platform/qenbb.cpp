@@ -262,6 +262,7 @@ void OpenSegment(Engine& e, int kind, int64_t startMs, bool event) {
     for (size_t ch = 0; ch < e.channels.size(); ++ch) {
         const ChannelCfg& cfg = e.channels[ch];
         ChannelClip& c = *s.clips[ch];
+        if (cfg.jpeg.empty()) continue;  // no picture on this channel
         c.target = static_cast<int>(std::llround(s.durMs * cfg.framesPerSec / 1000.0));
         if (c.target < 1) c.target = 1;
         char path[QENBB_PATH_MAX] = "";
@@ -424,6 +425,7 @@ void RunJob(Engine& e, const Job& job) {
         }
         path[QENBB_PATH_MAX - 1] = '\0';
         const ChannelCfg& cfg = e.channels[ch];
+        if (cfg.jpeg.empty()) continue;
         std::vector<uint8_t> pic = QenJpegTestPictureWithin(cfg.width, cfg.height, static_cast<int>(ch), kJpegMaxDefault);
         int fd = BoardOpen(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         int bad = 0;
@@ -547,7 +549,9 @@ int QENBB_SetMedia(void* handle, const QENBB_MEDIA_PARAM* media) {
         const QENBB_VIDEO_PARAM& v = media->video[i];
         const int w = v.encwidth > 0 ? v.encwidth : v.capwidth;
         const int h = v.encheight > 0 ? v.encheight : v.capheight;
-        if (w <= 0 || h <= 0 || w > 8192 || h > 8192 || v.capfps <= 0 || v.bitrate < 0) {
+        // A channel without a picture size (a camera of no class) records nothing.
+        const bool none = w == 0 && h == 0;
+        if (w < 0 || h < 0 || w > 8192 || h > 8192 || (!none && (w == 0 || h == 0 || v.capfps <= 0)) || v.bitrate < 0) {
             BbLogPrint(gQenLog, -1, "media refused: channel %d is %dx%d at %d fps, %d bit/s\n", i, w, h, v.capfps,
                        v.bitrate);
             return -1;
@@ -610,8 +614,10 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
         cfg.osd = v.osdtext;
         cfg.motion = v.motion;
         // One picture per channel; every frame of a clip repeats it.
-        cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, 50);
-        if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
+        if (cfg.width > 0) {
+            cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, 50);
+            if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
+        }
         e->channels.push_back(cfg);
     }
     e->alive = e->media.alive;

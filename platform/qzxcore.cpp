@@ -1,6 +1,7 @@
 #include "qzxcore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -108,3 +109,84 @@ int write_file(const char* path, const char* text, size_t length) {
     }
     return 1;
 }
+
+namespace {
+
+struct Thread {
+    pthread_t id;
+    std::string name;
+    QZX_THREAD_ENTRY entry;
+    void* arg;
+};
+
+void* Trampoline(void* p) {
+    Thread* t = static_cast<Thread*>(p);
+    pthread_setname_np(pthread_self(), t->name.c_str());
+    return t->entry(t->arg);
+}
+
+std::mutex gTraceMutex;
+std::string gTraceModules;
+int gTraceColor = 0;
+
+}  // namespace
+
+void* QZX_ThreadCreate(const char* name, int priority, int stackSize, QZX_THREAD_ENTRY entry, void* arg) {
+    (void)priority;
+    if (entry == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    Thread* t = new Thread{pthread_t{}, std::string(name != nullptr ? name : "qzx").substr(0, 15), entry, arg};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize > 0) pthread_attr_setstacksize(&attr, static_cast<size_t>(stackSize));
+    int r = pthread_create(&t->id, &attr, Trampoline, t);
+    pthread_attr_destroy(&attr);
+    if (r != 0) {
+        delete t;
+        errno = r;
+        return nullptr;
+    }
+    return t;
+}
+
+int QZX_ThreadDelete(void* handle) {
+    if (handle == nullptr) return 0;
+    Thread* t = static_cast<Thread*>(handle);
+    // A thread deleting itself cannot join: it is detached instead.
+    if (pthread_equal(t->id, pthread_self())) {
+        pthread_detach(t->id);
+    } else {
+        pthread_join(t->id, nullptr);
+    }
+    delete t;
+    return 0;
+}
+
+void QZX_ThreadExit(void* result) { pthread_exit(result); }
+
+int QZX_TraceInit(int flags) {
+    (void)flags;
+    return 0;
+}
+
+int QZX_TraceSet(const char* modules) {
+    std::lock_guard<std::mutex> lock(gTraceMutex);
+    gTraceModules = modules != nullptr ? modules : "";
+    return 0;
+}
+
+int QZX_TraceColor(int on) {
+    std::lock_guard<std::mutex> lock(gTraceMutex);
+    gTraceColor = on;
+    return 0;
+}
+
+int QZX_TraceDeinit() {
+    std::lock_guard<std::mutex> lock(gTraceMutex);
+    gTraceModules.clear();
+    return 0;
+}
+
+const char* QZX_GetEnv(const char* name) { return name != nullptr ? getenv(name) : nullptr; }

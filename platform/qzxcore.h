@@ -1,5 +1,6 @@
 // Core services of the platform utility library: its allocator, tracing,
-// the system tick, bounded formatting and whole-file writes. The host
+// the system tick, bounded formatting, whole-file writes, threads and the
+// environment. The host
 // allocates from the C heap; the pool, alignment and caller fields only name
 // the caller for the board's memory trace. Traces go through the log helper:
 // module "m" is tagged "[m] " and filtered by BB_DEBUG_M (upper case); trace
@@ -34,3 +35,24 @@ int QZX_snprintf(char* buf, size_t size, const char* fmt, ...) __attribute__((fo
 // same folder, then a rename, so a failed write leaves the old content).
 // Board paths are mapped. Returns 1, or 0 on failure.
 int write_file(const char* path, const char* text, size_t length);
+
+using QZX_THREAD_ENTRY = void* (*)(void* arg);
+
+// Starts entry(arg) on a thread with that name (cut to 15 characters).
+// stackSize 0 takes the default. Returns a handle, or null on failure
+// (errno tells why). Host: a POSIX thread.
+void* QZX_ThreadCreate(const char* name, int priority, int stackSize, QZX_THREAD_ENTRY entry, void* arg);
+// Joins the thread and frees the handle; null does nothing. Returns 0.
+int QZX_ThreadDelete(void* handle);
+// Ends the calling thread.
+void QZX_ThreadExit(void* result);
+
+// The trace switches of a program's start-up; the host keeps the module list
+// and filters by the BB_DEBUG_ variables instead.
+int QZX_TraceInit(int flags);
+int QZX_TraceSet(const char* modules);
+int QZX_TraceColor(int on);
+int QZX_TraceDeinit();
+
+// The value of an environment variable, or null.
+const char* QZX_GetEnv(const char* name);

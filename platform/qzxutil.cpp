@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "BoardPath.h"
 
 namespace {
 
@@ -265,3 +269,49 @@ int UtilConvH265InfoFromStartCode(const uint8_t* units, int length, UTIL_H265_IN
     info->temporalLayers = maxSubLayersMinus1 + 1;
     return r.failed ? -1 : 0;
 }
+
+struct QZXUTIL_INI {
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+QZXUTIL_INI* QZXUtil_INIOpen(const char* path) {
+    std::string text;
+    if (path == nullptr || !BoardReadText(path, &text, 1 << 20)) return nullptr;
+    QZXUTIL_INI* ini = new QZXUTIL_INI;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        ini->entries.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    }
+    return ini;
+}
+
+int QZXUtil_INIParseLine(QZXUTIL_INI* ini, const char* key, char* out, int size) {
+    if (ini == nullptr || key == nullptr || out == nullptr || size <= 0) return 0;
+    for (const auto& kv : ini->entries) {
+        if (kv.first == key) {
+            snprintf(out, static_cast<size_t>(size), "%s", kv.second.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void QZXUtil_INIClose(QZXUTIL_INI* ini) { delete ini; }

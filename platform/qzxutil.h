@@ -65,3 +65,13 @@ static_assert(sizeof(UTIL_H265_INFO) == 1140, "the parsed HEVC record is 1140 by
 // Fills info (zeroed by the caller) from parameter sets with start codes.
 // Returns 0, or -1 when there is no readable SPS.
 int UtilConvH265InfoFromStartCode(const uint8_t* units, int length, UTIL_H265_INFO* info);
+
+// INI files: "key=value" lines; blank lines, lines starting with '#' or ';'
+// and "[section]" lines are skipped; blanks around key and value are cut.
+struct QZXUTIL_INI;
+// Reads the whole board-path file; null when it cannot be read.
+QZXUTIL_INI* QZXUtil_INIOpen(const char* path);
+// Copies the first value of key into out (at most size - 1 characters and
+// a NUL). Returns 1 when the key is there, 0 when not.
+int QZXUtil_INIParseLine(QZXUTIL_INI* ini, const char* key, char* out, int size);
+void QZXUtil_INIClose(QZXUTIL_INI* ini);

@@ -302,7 +302,7 @@ TEST_F(EngineTest, BadConfigurationIsRefused) {
     EXPECT_EQ(QENBB_Start(engine_, &p), -1);  // no media yet
     QENBB_MEDIA_PARAM m{};
     m.videonum = 1;
-    m.video[0].encwidth = 0;
+    m.video[0].encwidth = -1920;
     m.video[0].encheight = 1080;
     m.video[0].capfps = 30;
     EXPECT_EQ(QENBB_SetMedia(engine_, &m), -1);

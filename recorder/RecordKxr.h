@@ -1,0 +1,232 @@
+// The recorder's engine adapter: translates the recorder information record
+// into the recording engine's configuration, starts and controls the engine,
+// and receives its callbacks. Called on RecordThread unless a function says
+// otherwise; the callbacks run on the engine's threads.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "CamwriterInfo.h"
+#include "FileRemoveInfo.h"
+#include "PhoneRecords.h"
+#include "UserdataInfo.h"
+#include "qenbb.h"
+
+// ---- logging ("[RECORD-KXR] ", BB_DEBUG_RECORD_KXR) -----------------------
+void RECORD_KXR_LogInit();
+void RECORD_KXR_LogDeinit();
+void RECORD_KXR_Log(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- the recorder's own engine settings ----------------------------------
+struct RECORD_VIDEO_SETTING {
+    int32_t channel;
+    int32_t devIndex;
+    int32_t width;  // capture size
+    int32_t height;
+    int32_t encWidth;
+    int32_t encHeight;
+    int32_t driveBitrate;
+    int32_t parkBitrate;
+    int32_t driveFramerate;
+    int32_t parkFramerate;
+    int32_t driveEncFramerate;
+    int32_t parkEncFramerate;
+    int32_t gop;
+    int32_t pcnt;
+    int32_t gop2;
+    int32_t userdata;
+    int32_t md;
+    int32_t mdParam1;
+    int32_t mdParam2;
+    int32_t raw;
+    int32_t analysis[3];  // 15, 176, 144
+    int32_t rawDebug;
+    CAMWRITER_ADAS_PARAM adas;
+    int32_t textoverlay;
+    int32_t jpeg;
+    int32_t eventjpeg;
+    int32_t userjpeg;
+    int32_t jpegText;
+    int32_t wifi;
+};
+
+struct RECORD_DISPLAY_SETTING {
+    int32_t enable;
+    int32_t toporder;
+    int32_t channel;
+    int32_t flip;
+    int32_t startx;
+    int32_t starty;
+    int32_t width;
+    int32_t height;
+    int32_t lr;
+    int32_t zoom;
+};
+
+struct RECORD_AUDIO_SETTING {
+    int32_t stereo;
+    int32_t bits;
+    int32_t samplerate;
+    int32_t volume;
+    int32_t bitrate;  // the mute flag
+};
+
+// One row of the kind table (continuous, event, park, -, manual, snapshots).
+struct RECORD_STORAGE_ROW {
+    int32_t enable;
+    int32_t duration;  // ms
+    int32_t preDuration;
+    int32_t timelapseDuration;
+    int32_t ratio;
+    int32_t fileSize[4];
+    int32_t fileNum;
+    int32_t reserved;
+    char mountPath[32];
+    char folderName[32];
+    char extension[32];
+    char prefix[32];
+};
+constexpr int RECORD_STORAGE_ROWS = 7;
+
+struct RECORD_STORAGE_SETTING {
+    RECORD_STORAGE_ROW row[2][RECORD_STORAGE_ROWS];  // block 0 only is filled
+    int32_t drive_timelapse;
+    int32_t drive_timelapse_fps[4];
+    int32_t park_timelapse;
+    int32_t park_timelapse_fps[4];
+    int32_t syncflush;
+    int32_t flushSize;
+};
+
+struct RECORD_VR_PARAM {
+    RECORD_VIDEO_SETTING video[4];
+    RECORD_DISPLAY_SETTING display[4];
+    RECORD_AUDIO_SETTING audio;
+    RECORD_STORAGE_SETTING storage;
+};
+// The adapter's settings (RecordThread only).
+RECORD_VR_PARAM& RecordVRParam();
+
+// Start arguments of a recording period, by value.
+struct RECORD_START_ARGS {
+    CAMWRITER_TIMELAPSE timelapse;
+    uint8_t frontMotion;
+    uint8_t rearMotion[4];
+    uint8_t adas;
+    int32_t driveBitrate[4];
+    int32_t parkBitrate[4];
+    uint8_t memoryManage;
+    uint8_t volume;
+    uint8_t mute;
+};
+
+// ---- engine set-up --------------------------------------------------------
+// Class size of a channel (channels 0 and 1 FHD, 2 and 3 none); returns the rank.
+int RECORD_KXR_GetResolution(int channel, int* width, int* height);
+// Creates the engine once; 1 even when the engine cannot be created.
+int RECORD_KXR_Init(int rearTotal, const uint8_t rearIndex[3], const int32_t rearResolution[3]);
+int RECORD_KXR_ConfigInit();
+int RECORD_KXR_SetChannels(int rearTotal, const uint8_t rearIndex[3], const int32_t rearResolution[3]);
+int RECORD_KXR_TotalVideo();
+void RECORD_KXR_MediaReconfigBitrate(const int32_t drive[4], const int32_t park[4]);
+int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_START_ARGS& args);
+int RECORD_KXR_SetDisplay(int set);
+int RECORD_KXR_DisplayReconfig();
+int RECORD_KXR_DisplayInit();
+int RECORD_KXR_DisplayOnOff(int off);
+int RECORD_KXR_SetDisplayReverse(int value);
+int RECORD_KXR_GetFbInfo();
+int SetBitrate(int recordMode);
+int RECORD_KXR_SetBitrateMode(int flag);
+int RECORD_KXR_SetIsp(int pictureType, int profile);
+int RECORD_KXR_PreviewStart();
+// The engine handle (null before a successful init).
+void* RECORD_KXR_Handle();
+// The media record kept for the engine (tests, logs).
+const QENBB_MEDIA_PARAM& RECORD_KXR_MediaParam();
+
+// Capture callbacks (engine threads).
+int RECORD_KXR_MotionCallback(void* engine, int channel, int state);
+int RECORD_KXR_CapErrCallback(int channel, int error);
+int RECORD_KXR_StopCallback(void* engine, int error, const char* text);
+int RECORD_KXR_AudioDumpCallBack(const void* data, int length);
+
+// ---- engine start ---------------------------------------------------------
+// Type 1 drive, 4 park. Result of the engine start; a failure is reported
+// through ErrorReport and ends the recorder.
+int RECORD_KXR_Start(int type, const RECORD_START_ARGS& args);
+// The start record of the last start (tests, logs).
+const QENBB_START_PARAM& RECORD_KXR_StartParam();
+// The HDR profile rule shared by the engine start and the mode switches.
+int RECORD_KXR_HdrProfile(const CAMWRITER_ISP_SETTING& isp);
+
+// ---- engine mode control --------------------------------------------------
+int RECORD_KXR_Stop();
+int RECORD_KXR_FastStop(int value);
+int RECORD_KXR_FastStopFlag();
+void RECORD_KXR_ClearFastStop();
+int RECORD_KXR_Pause();
+int RECORD_KXR_Resume(int a, int b);
+int RECORD_KXR_EventStop();
+int RECORD_KXR_MD_Start();
+int RECORD_KXR_MD_Stop();
+int RECORD_KXR_Set_MD_Param(const int32_t front[2], const int32_t rear[3][2]);
+int RECORD_KXR_Drive_Start();
+int RECORD_KXR_Drive_Stop();
+int RECORD_KXR_Motion_Start();
+int RECORD_KXR_Motion_Stop();
+int RECORD_KXR_Timelapse_Start();
+int RECORD_KXR_Timelapse_Stop();
+int RECORD_KXR_DriveToMotion(CAMWRITER_ISP_SETTING isp);
+int RECORD_KXR_DriveToTimelapse(CAMWRITER_ISP_SETTING isp);
+int RECORD_KXR_DriveToTimelapseNoSeamless(CAMWRITER_ISP_SETTING isp);
+int RECORD_KXR_MotionToDrive(CAMWRITER_ISP_SETTING isp);
+int RECORD_KXR_TimelapseToDrive(CAMWRITER_ISP_SETTING isp);
+int RECORD_KXR_SetSeamless();
+// The 72-byte per-frame record of the engine.
+struct RECORD_UDATA_INFO {
+    uint8_t reserved0[40];
+    float accX;
+    float accY;
+    float accZ;
+    uint8_t flags;  // bits 0-1 north/south, bits 2-3 east/west
+    uint8_t reserved53[3];
+    float speed;
+    float latitude;
+    float longitude;
+    uint32_t seconds;
+};
+BB_RECORD_SIZE(RECORD_UDATA_INFO, 72);
+BB_RECORD_OFFSET(RECORD_UDATA_INFO, accX, 40);
+BB_RECORD_OFFSET(RECORD_UDATA_INFO, flags, 52);
+BB_RECORD_OFFSET(RECORD_UDATA_INFO, speed, 56);
+BB_RECORD_OFFSET(RECORD_UDATA_INFO, longitude, 64);
+BB_RECORD_OFFSET(RECORD_UDATA_INFO, seconds, 68);
+RECORD_UDATA_INFO RECORD_KXR_UserDataMake(const USERDATA_INFO& in);
+// Runs on the IPC thread.
+int RECORD_KXR_PutUserData(const USERDATA_INFO& in);
+
+// ---- small controls -------------------------------------------------------
+void RECORD_KXR_SetTempOn(int flag);
+int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info);
+int RECORD_KXR_EncodingClockChange(int up);
+int RECORD_KXR_AdasRegion(const CAMWRITER_INFO& info);
+
+// ---- card storage and naming ----------------------------------------------
+void RECORD_KXR_StorageInit();
+// 0 ready, 1 card 1 or 2 card 2 needs formatting, -1 no usable card.
+int RECORD_KXR_SD_Init(int type, const CalendarTime& rtcTm, int* fileCount);
+void RECORD_KXR_FileMan_Refresh();
+void RECORD_KXR_FileMan_DeInit();
+int RECORD_KXR_DeInit();
+int RECORD_KXR_StorageCheck();
+// The file manager handle of a card (0, 1), null when none.
+void* RECORD_KXR_FileManHandle(int card);
+// Engine callbacks of the start record.
+int RECORD_KXR_FileMan_GetFileName(void* fileman, int channel, int kind, const struct tm* start, char* path);
+int RECORD_KXR_FileMan_GetJpgFileName(void* fileman, int channel, int kind, const struct tm* start, char* path);
+int RECORD_KXR_FileMan_RecDone(void* fileman, int kind, const char* path, int channel, int bad);
+int RECORD_KXR_FileMan_JpgRecDone(void* fileman, int kind, const char* path, int channel, int size, int bad);
+int RECORD_KXR_ThumbnailCapture(void* fileman, int channel, const char* path);
+int RECORD_KXR_RecRemove(const FILE_REMOVE_INFO& info);

@@ -1,0 +1,214 @@
+// Engine controls of the record layer: stop, pause and resume, status
+// changes and seamless mode switches, motion detection, per-frame data, and
+// the small hooks the state machine calls.
+#include <atomic>
+#include <cstring>
+
+#include "RecordKxr.h"
+#include "RecordShared.h"
+
+namespace {
+
+std::atomic<int> gFastStop{0};
+std::atomic<int> gTempOn{0};
+
+constexpr size_t kAdasRecordSize = 936;
+constexpr size_t kMotionPart = 828;
+
+int Status(const char* name, int status, const char* failure) {
+    RECORD_KXR_Log(1, "%s - Start\n", name);
+    QENBB_SetSeamless(RECORD_KXR_Handle(), 1);
+    const int r = QENBB_SetStatus(RECORD_KXR_Handle(), status, 0);
+    if (r != 0) RECORD_KXR_Log(-1, failure, r);
+    RECORD_KXR_Log(1, "%s - End(%d)\n", name, r);
+    return r;
+}
+
+int Switch(const char* name, int seamless, int status, int mdBefore, int pictureType, int profile, bool statusLast) {
+    RECORD_KXR_Log(1, "%s - Start\n", name);
+    QENBB_SetSeamless(RECORD_KXR_Handle(), seamless);
+    int r = 0;
+    if (!statusLast) r = QENBB_SetStatus(RECORD_KXR_Handle(), status, 0);
+    if (mdBefore > 0) RECORD_KXR_MD_Start();
+    if (mdBefore < 0) RECORD_KXR_MD_Stop();
+    RECORD_KXR_SetIsp(pictureType, profile);
+    if (statusLast) r = QENBB_SetStatus(RECORD_KXR_Handle(), status, 0);
+    RECORD_KXR_Log(1, "%s - End(%d)\n", name, r);
+    return r;
+}
+
+void PutLe32(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+}  // namespace
+
+int RECORD_KXR_Stop() {
+    RECORD_KXR_Log(1, "Stop - Start(%d)\n", gFastStop.load());
+    const int r = QENBB_Stop(RECORD_KXR_Handle(), 0);
+    if (r != 0) RECORD_KXR_Log(-1, "QENBB_Stop failed ret(%d)\n", r);
+    RECORD_KXR_Log(1, "Stop - End(%d)\n", gFastStop.load());
+    return r;
+}
+
+int RECORD_KXR_FastStop(int value) {
+    gFastStop.store(1);
+    const int r = QENBB_Stop(RECORD_KXR_Handle(), value, 1);
+    if (r != 0) RECORD_KXR_Log(-1, "QENBB_FastStop failed ret(%d)\n", r);
+    RECORD_KXR_Log(-1, "RECORD_KXR_FastStop DONE\n");
+    return r;
+}
+
+int RECORD_KXR_FastStopFlag() { return gFastStop.load(); }
+void RECORD_KXR_ClearFastStop() { gFastStop.store(0); }
+
+int RECORD_KXR_Pause() {
+    QENBB_Pause(RECORD_KXR_Handle(), 1);
+    return 0;
+}
+
+int RECORD_KXR_Resume(int a, int b) {
+    QENBB_Resume(RECORD_KXR_Handle(), a, b);
+    return 0;
+}
+
+int RECORD_KXR_EventStop() {
+    RECORD_KXR_Log(1, "EventStop Start\n");
+    RECORD_KXR_Log(1, "EventStop - End(%d)\n", 0);
+    return 0;
+}
+
+int RECORD_KXR_Set_MD_Param(const int32_t front[2], const int32_t rear[3][2]) {
+    RECORD_VR_PARAM& vr = RecordVRParam();
+    RECORD_KXR_Log(1, "Set_MD_Param - Start. Ch0:%d/%d/%d\n", vr.video[0].md, front[0], front[1]);
+    vr.video[0].mdParam1 = front[0];
+    vr.video[0].mdParam2 = front[1];
+    for (int i = 0; i < 3; ++i) {
+        RECORD_KXR_Log(1, "Set_MD_Param - Start. Rear%d:%d/%d/%d\n", i, vr.video[i + 1].md, rear[i][0], rear[i][1]);
+        vr.video[i + 1].mdParam1 = rear[i][0];
+        vr.video[i + 1].mdParam2 = rear[i][1];
+    }
+    RECORD_KXR_Log(1, "Set_MD_Param - End\n");
+    return 1;
+}
+
+int RECORD_KXR_MD_Start() {
+    RECORD_KXR_Log(1, "MD_Start - Start\n");
+    uint8_t record[kAdasRecordSize] = {};
+    for (int ch = 0; ch < 4; ++ch) {
+        uint8_t* e = record + kMotionPart + 12 * ch;
+        e[0] = 1;
+        PutLe32(e + 4, RecordVRParam().video[ch].mdParam1);
+        PutLe32(e + 8, 10);
+    }
+    const int r = QENBB_AdasControl(RECORD_KXR_Handle(), record);
+    if (r != 0) RECORD_KXR_Log(-1, "QZXVR_MD_Start failed ret(%d)\n", r);
+    RECORD_KXR_Log(1, "MD_Start - End(%d)\n", r);
+    return r;
+}
+
+int RECORD_KXR_MD_Stop() {
+    RECORD_KXR_Log(1, "MD_Stop - Start\n");
+    const uint8_t record[kAdasRecordSize] = {};
+    const int r = QENBB_AdasControl(RECORD_KXR_Handle(), record);
+    if (r != 0) RECORD_KXR_Log(-1, "QZXVR_MD_Stop failed ret(%d)\n", r);
+    RECORD_KXR_Log(1, "MD_Stop - End(%d)\n", r);
+    return r;
+}
+
+int RECORD_KXR_Drive_Start() { return Status("Drive_Start", 1, "RECORD_KXR_Drive_Start failed ret(%d)\n"); }
+int RECORD_KXR_Drive_Stop() { return Status("Drive_Stop", 16, "RECORD_KXR_Drive_Stop failed ret(%d)\n"); }
+
+int RECORD_KXR_Motion_Start() {
+    const int r = Status("Motion_Start", 16, "RECORD_KXR_Motion_Start failed ret(%d)\n");
+    RECORD_KXR_MD_Start();
+    return r;
+}
+
+int RECORD_KXR_Motion_Stop() {
+    RECORD_KXR_Log(1, "Motion_Stop - Stop\n");
+    RECORD_KXR_MD_Stop();
+    QENBB_SetSeamless(RECORD_KXR_Handle(), 1);
+    const int r = QENBB_SetStatus(RECORD_KXR_Handle(), 16, 0);
+    if (r != 0) RECORD_KXR_Log(-1, "RECORD_KXR_Motion_Stop failed ret(%d)\n", r);
+    RECORD_KXR_Log(1, "Motion_Stop - End(%d)\n", r);
+    return r;
+}
+
+int RECORD_KXR_Timelapse_Start() {
+    const int r = Status("Timelapse_Start", 4, "RECORD_KXR_Timelapse_Start failed ret(%d)\n");
+    RECORD_KXR_MD_Start();
+    return r;
+}
+
+int RECORD_KXR_Timelapse_Stop() { return Status("Timelapse_Stop", 16, "RECORD_KXR_Timelapse_Stop failed ret(%d)\n"); }
+
+int RECORD_KXR_DriveToMotion(CAMWRITER_ISP_SETTING isp) {
+    return Switch("DriveToMotion", 1, 16, 1, isp.nightVision ? 2 : 0, isp.wdr != 0 ? 1 : 0, false);
+}
+
+int RECORD_KXR_DriveToTimelapse(CAMWRITER_ISP_SETTING isp) {
+    return Switch("DriveToTimelapse", 1, 4, 0, isp.nightVision ? 3 : 1, isp.wdr != 0 ? 1 : 0, false);
+}
+
+int RECORD_KXR_DriveToTimelapseNoSeamless(CAMWRITER_ISP_SETTING isp) {
+    return Switch("DriveToTimelapse", 0, 4, 0, isp.nightVision ? 3 : 1, isp.wdr != 0 ? 1 : 0, false);
+}
+
+int RECORD_KXR_MotionToDrive(CAMWRITER_ISP_SETTING isp) {
+    return Switch("MotionToDrive", 1, 1, -1, isp.nightVision ? 2 : 0, RECORD_KXR_HdrProfile(isp), true);
+}
+
+int RECORD_KXR_TimelapseToDrive(CAMWRITER_ISP_SETTING isp) {
+    return Switch("TimelapseToDrive", 1, 1, -1, isp.nightVision ? 2 : 0, RECORD_KXR_HdrProfile(isp), true);
+}
+
+int RECORD_KXR_SetSeamless() {
+    QENBB_SetSeamless(RECORD_KXR_Handle(), 1);
+    return 1;
+}
+
+RECORD_UDATA_INFO RECORD_KXR_UserDataMake(const USERDATA_INFO& in) {
+    RECORD_UDATA_INFO out{};
+    out.accX = in.gsensorX;
+    out.accY = in.gsensorY;
+    out.accZ = in.gsensorZ;
+    out.flags = static_cast<uint8_t>((in.gpsNorth & 3) | ((in.gpsEast & 3) << 2));
+    out.speed = static_cast<float>(in.gpsSpeed);
+    out.latitude = in.gpsLatitude;
+    out.longitude = in.gpsLongitude;
+    out.seconds = static_cast<uint32_t>(in.sec);
+    return out;
+}
+
+int RECORD_KXR_PutUserData(const USERDATA_INFO& in) {
+    const RECORD_UDATA_INFO rec = RECORD_KXR_UserDataMake(in);
+    const int32_t sec = in.sec, usec = in.usec;
+    RECORD_KXR_Log(4, "[PUT UDATA] %d.%03dsec, X:%1.2f, Y:%1.2f, Z:%1.2f, LAT:%f, LONG:%f, Speed:%d, Time:%lld\n", sec,
+                   usec / 1000, rec.accX, rec.accY, rec.accZ, rec.latitude, rec.longitude, in.gpsSpeed,
+                   static_cast<long long>(sec));
+    return QENBB_PutData(RECORD_KXR_Handle(), 0, &rec, sizeof rec);
+}
+
+void RECORD_KXR_SetTempOn(int flag) { gTempOn.store(flag); }
+
+int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info) {
+    int32_t out[3] = {};
+    const int r = QENBB_StreamingGetInfo(RECORD_KXR_Handle(), out);
+    if (r == 0 && info != nullptr) {
+        info->width = out[0];
+        info->height = out[1];
+    }
+    return r;
+}
+
+int RECORD_KXR_EncodingClockChange(int up) {
+    (void)up;
+    return 1;
+}
+
+int RECORD_KXR_AdasRegion(const CAMWRITER_INFO& info) {
+    (void)info;
+    return 0;
+}

@@ -1,0 +1,44 @@
+// A peer that plays the controller for the recorder's tests: it speaks to the
+// System V queue of a test board directly (receiver type 1000 in, 4000 out)
+// and keeps every report it took, in order.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CamwriterInfo.h"
+#include "IpcMessage.h"
+
+namespace rectest {
+
+class ControllerPeer {
+public:
+    explicit ControllerPeer(int key);
+    // Sends {4000, id, size, data}; size may lie about the data (bad input).
+    void Send(int id, const void* data, int size);
+    void SendInfo(int id, const CAMWRITER_INFO& info) { Send(id, &info, sizeof info); }
+    // Takes what has arrived for type 1000 (or another type) into the log.
+    void Poll(int type = 1000);
+    // Waits until a report with that id is in the log after position from;
+    // returns its index or -1.
+    int WaitFor(int id, std::chrono::milliseconds timeout, size_t from = 0);
+    // Reports other than the alive report, from position from.
+    std::vector<int> Ids(size_t from = 0, bool withAlive = false) const;
+    const std::vector<IPCMessage>& Log() const { return log_; }
+    size_t Size() const { return log_.size(); }
+    CAMWRITER_INFO InfoOf(size_t index) const;
+
+private:
+    int qid_ = -1;
+    std::vector<IPCMessage> log_;
+};
+
+// A small, valid information record: front camera only, 320x240 at 10 frames
+// a second, 1-second clips, 200 kbit/s, card 1 with every kind enabled.
+CAMWRITER_INFO SmallInfo();
+// Files of a board folder with that ending.
+std::vector<std::string> FilesIn(const std::string& hostDir, const std::string& suffix);
+
+}  // namespace rectest
