@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BoardPath.h"
+#include "ClipProbe.h"
 #include "TestBoard.h"
 #include "qenbb_avi.h"
 
@@ -125,33 +124,8 @@ protected:
     bbtest::TestBoard board_;
 };
 
-struct Probe {
-    int width = 0, height = 0, frames = -1;
-    std::string rate;
-};
-
-Probe FfProbe(const std::string& hostPath) {
-    std::string out;
-    bbtest::RunCapture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                       "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
-                           hostPath + "' 2>&1",
-                       &out);
-    Probe p;
-    char rate[32] = "";
-    if (sscanf(out.c_str(), "%d,%d,%31[^,],%d", &p.width, &p.height, rate, &p.frames) == 4) p.rate = rate;
-    return p;
-}
-
-std::string Tail(const std::string& hostPath, size_t n) {
-    std::ifstream f(hostPath, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string s = ss.str();
-    return s.size() >= n ? s.substr(s.size() - n) : std::string();
-}
-
 void ExpectPathChunk(const std::string& hostPath, const std::string& boardPath) {
-    std::string tail = Tail(hostPath, kAviPathChunkSize);
+    std::string tail = bbtest::FileTail(hostPath, kAviPathChunkSize);
     ASSERT_EQ(tail.size(), kAviPathChunkSize);
     EXPECT_EQ(tail.substr(0, 4), "JUNK");
     EXPECT_EQ(static_cast<uint8_t>(tail[4]), 0x40);
@@ -190,7 +164,7 @@ TEST_F(EngineTest, DriveClipsOfTwoChannelsAreRealAviOfTheConfiguredFormat) {
         EXPECT_EQ(done[i].kind, 1);
         EXPECT_EQ(done[i].bad, 0);
         const std::string host = board_.Path(done[i].path);
-        Probe pr = FfProbe(host);
+        bbtest::ClipProbe pr = bbtest::ProbeClip(host);
         EXPECT_EQ(pr.width, 320);
         EXPECT_EQ(pr.height, 240);
         EXPECT_EQ(pr.rate, "10/1");
@@ -227,7 +201,7 @@ TEST_F(EngineTest, StopFinishesTheOpenClipAndPauseStopsFrames) {
     std::vector<Done> done = DoneList();
     ASSERT_EQ(done.size(), 1u);
     const std::string host = board_.Path(done[0].path);
-    EXPECT_EQ(FfProbe(host).frames, static_cast<int>(__atomic_load_n(&alive_[0], __ATOMIC_RELAXED)));
+    EXPECT_EQ(bbtest::ProbeClip(host).frames, static_cast<int>(__atomic_load_n(&alive_[0], __ATOMIC_RELAXED)));
     ExpectPathChunk(host, done[0].path);
 }
 
@@ -251,7 +225,7 @@ TEST_F(EngineTest, EventClipHoldsPreTimeAndDriveResumesAfterIt) {
     EXPECT_EQ(done[1].kind, 2);
     EXPECT_EQ(done[1].bad, 0);
     EXPECT_NE(done[1].path.find("/EVENT/"), std::string::npos);
-    EXPECT_EQ(FfProbe(board_.Path(done[1].path)).frames, 15);
+    EXPECT_EQ(bbtest::ProbeClip(board_.Path(done[1].path)).frames, 15);
     EXPECT_EQ(done[2].kind, 1);
 }
 
@@ -290,7 +264,7 @@ TEST_F(EngineTest, PreSizedFileEndsExactlyAtItsSizeOrIsCutAsOverSize) {
         EXPECT_EQ(FileSize(host), c.size);
         ExpectPathChunk(host, d.path);
         EXPECT_EQ(Le32At(host, 4), static_cast<uint32_t>(c.size - 8));
-        Probe pr = FfProbe(host);
+        bbtest::ClipProbe pr = bbtest::ProbeClip(host);
         EXPECT_EQ(pr.width, 160);
         EXPECT_EQ(pr.frames >= 1 && pr.frames < 10, c.bad < 0) << pr.frames;
         EXPECT_EQ(pr.frames == 10, c.bad == 0) << pr.frames;

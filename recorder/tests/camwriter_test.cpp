@@ -5,7 +5,10 @@
 #include <sys/ipc.h>
 #include <sys/msg.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -142,6 +145,181 @@ TEST_F(CamwriterTest, PowerOffStopFinishesFilesReportsOnceAndIgnoresLaterCommand
     EXPECT_FALSE(Contains(after, 1097));
     EXPECT_FALSE(Contains(after, 1098));
     EXPECT_TRUE(proc_->Running());
+}
+
+uint32_t AliveFrames(const IPCMessage& m) {
+    uint32_t frames = 0;
+    memcpy(&frames, m.data, 4);
+    return frames;
+}
+
+// The last alive report's front frame count once another one has arrived.
+uint32_t NextAlive(ControllerPeer& peer) {
+    const int at = peer.WaitFor(1124, 3s, peer.Size());
+    return at < 0 ? 0 : AliveFrames(peer.Log()[at]);
+}
+
+TEST_F(CamwriterTest, SleepPausesTheEngineAndAParkStartResumesItWithoutAReport) {
+    Start();
+    StartRecording();
+    const size_t from = peer_->Size();
+    peer_->SendInfo(4003, SmallInfo());
+    const int stopped = peer_->WaitFor(1098, 10s, from);
+    ASSERT_GE(stopped, 0);
+    EXPECT_EQ(peer_->InfoOf(stopped).recordStatus, 0);
+    const uint32_t paused = NextAlive(*peer_);
+    EXPECT_EQ(NextAlive(*peer_), paused);  // no frames while paused
+    EXPECT_FALSE(rectest::FilesIn(board_.Path("/mnt/mmc/INF"), ".tmp").empty());  // files kept open
+
+    CAMWRITER_INFO park = SmallInfo();
+    park.recordMode = 1;
+    const size_t resume = peer_->Size();
+    peer_->SendInfo(4005, park);
+    ASSERT_GE(peer_->WaitFor(1125, 5s, resume), 0);
+    EXPECT_GT(NextAlive(*peer_), paused);
+    std::this_thread::sleep_for(500ms);
+    peer_->Poll();
+    std::vector<int> after = peer_->Ids(resume);
+    EXPECT_FALSE(Contains(after, 1100));
+    EXPECT_FALSE(Contains(after, 1097));
+}
+
+TEST_F(CamwriterTest, SleepThenDriveStartIsAFullStopAndAFreshStart) {
+    Start();
+    StartRecording();
+    const size_t from = peer_->Size();
+    peer_->SendInfo(4003, SmallInfo());
+    ASSERT_GE(peer_->WaitFor(1098, 10s, from), 0);
+    StartRecording(4004, SmallInfo(), 1099);
+    EXPECT_TRUE(rectest::FilesIn(board_.Path("/mnt/mmc/INF"), ".avi").size() >= 1u);
+}
+
+TEST_F(CamwriterTest, DriveRestartWaitsForAStableRecordingThenTakesTheNewRecord) {
+    Start();
+    StartRecording();
+    CAMWRITER_INFO next = SmallInfo();
+    next.tempOn = 1;
+    const auto sent = std::chrono::steady_clock::now();
+    const size_t from = peer_->Size();
+    peer_->SendInfo(4013, next);
+    const int restarted = peer_->WaitFor(1104, 15s, from);
+    ASSERT_GE(restarted, 0);
+    // Five seconds of recording before the stop, then two more before the start.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 6500ms);
+    EXPECT_EQ(peer_->InfoOf(restarted).tempOn, 1);
+    EXPECT_EQ(peer_->InfoOf(restarted).recordStatus, 1);
+    EXPECT_NE(proc_->Output().find("Recording is not stable yet."), std::string::npos);
+}
+
+TEST_F(CamwriterTest, ErrorRestartAnswersWithoutStreamInformationAndClearsTheMark) {
+    Start();
+    CAMWRITER_INFO info = SmallInfo();
+    info.returnMute = 16;
+    const size_t at = StartRecording(4001, info, 1126);
+    EXPECT_EQ(peer_->InfoOf(at).returnMute, 0);
+    std::this_thread::sleep_for(300ms);
+    peer_->Poll();
+    EXPECT_FALSE(Contains(peer_->Ids(), 1097));
+    EXPECT_FALSE(Contains(peer_->Ids(), 1178));
+}
+
+TEST_F(CamwriterTest, BadCommandsAreRefusedAndTheRecorderKeepsRunning) {
+    Start();
+    ASSERT_GE(peer_->WaitFor(1124, 5s), 0);
+    CAMWRITER_INFO noSize = SmallInfo();
+    noSize.resolution.driveEncWidth[0] = 0;
+    CAMWRITER_INFO noRate = SmallInfo();
+    noRate.bitrate.parkFrontBitrate = 0;
+    CAMWRITER_INFO rearNoSize = SmallInfo();
+    rearNoSize.rearConnect[0] = 1;
+    rearNoSize.rearTotal = 1;
+    rearNoSize.resolution.captureWidth[1] = 0;
+    const CAMWRITER_INFO good = SmallInfo();
+    struct Case {
+        const char* what;
+        int id;
+        const void* data;
+        int size;
+        const char* log;
+    } cases[] = {
+        {"short record", 4001, &good, 100, "refused: 100 bytes"},
+        {"size beyond the record", 4001, &good, 900, "refused: size 900"},
+        {"negative size", 4004, &good, -4, "refused: size -4"},
+        {"zero picture size", 4001, &noSize, 776, "no picture size or bit rate"},
+        {"zero bit rate", 4005, &noRate, 776, "no picture size or bit rate"},
+        {"rear without a size", 4004, &rearNoSize, 776, "no picture size or bit rate"},
+        {"unknown id", 4043, &good, 776, "Unknown msg : 4043"},
+        {"controller's own id", 4054, &good, 776, "Unknown msg : 4054"},
+        {"short user data", 4045, &good, 20, "refused: 20 bytes"},
+        {"long audio dump name", 4068, &good, 33, "33 is wrong???"},
+    };
+    for (const Case& c : cases) peer_->Send(c.id, c.data, c.size);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(proc_->WaitOutput(c.log, 5s)) << c.what;
+    }
+    std::this_thread::sleep_for(300ms);
+    peer_->Poll();
+    EXPECT_TRUE(peer_->Ids().empty()) << peer_->Ids()[0];
+    // Nothing was staged: a good start afterwards works with its own record.
+    const size_t at = StartRecording();
+    EXPECT_EQ(peer_->InfoOf(at).resolution.driveEncWidth[0], 320);
+    EXPECT_TRUE(proc_->Running());
+}
+
+TEST_F(CamwriterTest, DirectStartWithTwoRearCamerasRecordsAtOnce) {
+    Start({"-r", "0", "-c", "2"});
+    const int count = peer_->WaitFor(1125, 10s);
+    ASSERT_GE(count, 0) << proc_->Output();
+    const int started = peer_->WaitFor(1097, 10s, count);
+    ASSERT_GE(started, 0);
+    CAMWRITER_INFO live = peer_->InfoOf(started);
+    EXPECT_EQ(live.rearConnect[0], 1);
+    EXPECT_EQ(live.rearConnect[1], 1);
+    EXPECT_EQ(live.rearConnect[2], 0);
+    EXPECT_EQ(live.rearTotal, 2);
+    EXPECT_EQ(live.resolution.captureWidth[0], 1920);
+    EXPECT_EQ(live.bitrate.driveFrontBitrate, 7000000);
+    EXPECT_EQ(live.fixedSize.fixedDrv[0], 103219200);
+}
+
+TEST_F(CamwriterTest, CardsThatCannotBeUsedAreReportedAsNeedingFormat) {
+    struct Case {
+        const char* removed;
+        bool card2;
+        int report;
+    } cases[] = {{"/mnt/mmc", false, 1121}, {"/mnt/mmc1", true, 1122}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        ASSERT_EQ(system(("rm -rf '" + board_.Path(c.removed) + "'").c_str()), 0);
+        Start();
+        CAMWRITER_INFO info = SmallInfo();
+        if (c.card2) info.sdRatio[1].infEnable = 1;
+        const size_t at = StartRecording(4001, info, c.report);
+        EXPECT_EQ(peer_->InfoOf(at).recordStatus, 0);
+        EXPECT_FALSE(Contains(peer_->Ids(), 1097));
+        proc_->Signal(SIGTERM);
+        EXPECT_EQ(proc_->Wait(10s), 0);
+        ASSERT_EQ(system(("mkdir -p '" + board_.Path(c.removed) + "'").c_str()), 0);
+    }
+}
+
+TEST_F(CamwriterTest, AFailedEngineStartReportsTheErrorAndWaitsToBeKilled) {
+    board_.Write("/run/qenbb/start_fail", "");
+    Start();
+    const size_t from = peer_->Size();
+    peer_->SendInfo(4001, SmallInfo());
+    const int error = peer_->WaitFor(1129, 10s, from);
+    ASSERT_GE(error, 0) << proc_->Output();
+    int32_t type = 0;
+    memcpy(&type, peer_->Log()[error].data, 4);
+    EXPECT_EQ(type, -1);
+    const int stopped = peer_->WaitFor(1098, 5s, static_cast<size_t>(error));
+    ASSERT_GE(stopped, 0);
+    EXPECT_EQ(peer_->Log()[stopped].size, 4);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(proc_->Running());
+    proc_->Signal(SIGTERM);
+    EXPECT_EQ(proc_->Wait(10s), 0);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Clips that camwriter writes on a test board, checked by ffprobe: picture
+// size, frame rate and frame count as configured, the path chunk last.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControllerPeer.h"
+#include "ClipProbe.h"
+#include "TestBoard.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Front 320x240 at 10 frames a second, one rear 160x120 at 5.
+CAMWRITER_INFO TwoChannels() {
+    CAMWRITER_INFO r = rectest::SmallInfo();
+    r.rearTotal = 1;
+    r.rearConnect[0] = 1;
+    r.rearIndex[0] = 1;
+    r.rearResolution[0] = 160;
+    r.resolution.captureWidth[1] = r.resolution.driveEncWidth[1] = r.resolution.parkEncWidth[1] = 160;
+    r.resolution.captureHeight[1] = r.resolution.driveEncHeight[1] = r.resolution.parkEncHeight[1] = 120;
+    r.fps.driveCapFPS[1] = r.fps.parkCapFPS[1] = 5;
+    return r;
+}
+
+struct Expect {
+    int width, height, frames;
+    const char* rate;
+};
+
+TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
+    bbtest::TestBoard board;
+    rectest::ControllerPeer peer(board.IpcKey());
+    bbtest::TestProcess cw({bbtest::ProgramDir() + "/camwriter"}, board.Env({{"BB_SIM_SPEED", "20"}}));
+
+    peer.SendInfo(4001, TwoChannels());
+    ASSERT_GE(peer.WaitFor(1097, 10s), 0) << cw.Output();
+    auto waitReports = [&](int id, int n, size_t from) {
+        for (int k = 0; k < n; ++k) {
+            const int at = peer.WaitFor(id, 10s, from);
+            if (at < 0) return false;
+            from = static_cast<size_t>(at) + 1;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitReports(1128, 6, 0));  // three whole clips of each channel
+    size_t mark = peer.Size();
+    peer.SendInfo(4002, TwoChannels());
+    ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
+
+    // Time-lapse parking: 2 s of recording at 2 frames a second, played at 10.
+    CAMWRITER_INFO park = TwoChannels();
+    park.recordMode = 1;
+    park.timelapse.timelapsePark = 1;
+    mark = peer.Size();
+    peer.SendInfo(4005, park);
+    ASSERT_GE(peer.WaitFor(1100, 10s, mark), 0);
+    ASSERT_TRUE(waitReports(1117, 4, mark));
+    mark = peer.Size();
+    peer.SendInfo(4006, park);
+    ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
+
+    // Frames per clip: drive 1 s, park 2 s at 2 frames a second.
+    const std::map<std::string, Expect> expect = {
+        {"INF_1", {320, 240, 10, "10/1"}},
+        {"INF_2", {160, 120, 5, "5/1"}},
+        {"PRK_1", {320, 240, 4, "10/1"}},
+        {"PRK_2", {160, 120, 4, "10/1"}},
+    };
+    for (const char* folder : {"INF", "PARK"}) {
+        const std::string dir = board.Path(std::string("/mnt/mmc/") + folder);
+        EXPECT_TRUE(rectest::FilesIn(dir, ".tmp").empty()) << folder;
+        std::vector<std::string> clips = rectest::FilesIn(dir, ".avi");
+        ASSERT_GE(clips.size(), 4u) << folder;
+        std::map<std::string, std::string> last;  // the clip a stop cut short, per kind and channel
+        for (const std::string& c : clips) last[c.substr(16, 5)] = c;
+        for (const std::string& c : clips) {
+            SCOPED_TRACE(c);
+            const Expect& e = expect.at(c.substr(16, 5));
+            const std::string host = dir + "/" + c;
+            bbtest::ClipProbe p = bbtest::ProbeClip(host);
+            EXPECT_EQ(p.width, e.width);
+            EXPECT_EQ(p.height, e.height);
+            EXPECT_EQ(p.rate, e.rate);
+            if (last[c.substr(16, 5)] == c) {
+                EXPECT_GE(p.frames, 1);
+                EXPECT_LE(p.frames, e.frames);
+            } else {
+                EXPECT_EQ(p.frames, e.frames);
+            }
+            const std::string tail = bbtest::FileTail(host, 328);
+            ASSERT_EQ(tail.size(), 328u);
+            EXPECT_EQ(tail.substr(0, 4), "JUNK");
+            const std::string boardPath = std::string("/mnt/mmc/") + folder + "/" + c.substr(0, c.size() - 3) + "tmp";
+            EXPECT_STREQ(tail.c_str() + 8, boardPath.c_str());
+            EXPECT_EQ(tail.substr(264, 8), "HASHENC3");
+        }
+    }
+    cw.Signal(SIGTERM);
+    EXPECT_EQ(cw.Wait(10s), 0);
+}
+
+}  // namespace
