@@ -186,7 +186,8 @@ TEST_F(CamwriterTest, SleepPausesTheEngineAndAParkStartResumesItWithoutAReport) 
 
 TEST_F(CamwriterTest, SleepThenDriveStartIsAFullStopAndAFreshStart) {
     Start();
-    StartRecording();
+    const size_t started = StartRecording();
+    ASSERT_GE(peer_->WaitFor(1128, 10s, started), 0);  // a whole clip exists
     const size_t from = peer_->Size();
     peer_->SendInfo(4003, SmallInfo());
     ASSERT_GE(peer_->WaitFor(1098, 10s, from), 0);
