@@ -16,7 +16,8 @@ namespace rectest {
 class ControllerPeer {
 public:
     explicit ControllerPeer(int key);
-    // Sends {4000, id, size, data}; size may lie about the data (bad input).
+    // Sends {4000, id, size, data}; size may lie about the data (bad input),
+    // so data must hold min(size, 800) bytes.
     void Send(int id, const void* data, int size);
     void SendInfo(int id, const CAMWRITER_INFO& info) { Send(id, &info, sizeof info); }
     // Takes what has arrived for type 1000 (or another type) into the log.

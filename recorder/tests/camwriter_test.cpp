@@ -6,6 +6,7 @@
 #include <sys/msg.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -235,7 +236,14 @@ TEST_F(CamwriterTest, BadCommandsAreRefusedAndTheRecorderKeepsRunning) {
     rearNoSize.rearConnect[0] = 1;
     rearNoSize.rearTotal = 1;
     rearNoSize.resolution.captureWidth[1] = 0;
-    const CAMWRITER_INFO good = SmallInfo();
+    // Each record sits in a whole payload, so a size that lies reads no further.
+    auto padded = [](const CAMWRITER_INFO& info) {
+        std::array<uint8_t, 800> b{};
+        memcpy(b.data(), &info, sizeof info);
+        return b;
+    };
+    const auto good = padded(SmallInfo());
+    const auto badSize = padded(noSize), badRate = padded(noRate), badRear = padded(rearNoSize);
     struct Case {
         const char* what;
         int id;
@@ -243,16 +251,16 @@ TEST_F(CamwriterTest, BadCommandsAreRefusedAndTheRecorderKeepsRunning) {
         int size;
         const char* log;
     } cases[] = {
-        {"short record", 4001, &good, 100, "refused: 100 bytes"},
-        {"size beyond the record", 4001, &good, 900, "refused: size 900"},
-        {"negative size", 4004, &good, -4, "refused: size -4"},
-        {"zero picture size", 4001, &noSize, 776, "no picture size or bit rate"},
-        {"zero bit rate", 4005, &noRate, 776, "no picture size or bit rate"},
-        {"rear without a size", 4004, &rearNoSize, 776, "no picture size or bit rate"},
-        {"unknown id", 4043, &good, 776, "Unknown msg : 4043"},
-        {"controller's own id", 4054, &good, 776, "Unknown msg : 4054"},
-        {"short user data", 4045, &good, 20, "refused: 20 bytes"},
-        {"long audio dump name", 4068, &good, 33, "33 is wrong???"},
+        {"short record", 4001, good.data(), 100, "refused: 100 bytes"},
+        {"size beyond the record", 4001, good.data(), 900, "refused: size 900"},
+        {"negative size", 4004, good.data(), -4, "refused: size -4"},
+        {"zero picture size", 4001, badSize.data(), 776, "no picture size or bit rate"},
+        {"zero bit rate", 4005, badRate.data(), 776, "no picture size or bit rate"},
+        {"rear without a size", 4004, badRear.data(), 776, "no picture size or bit rate"},
+        {"unknown id", 4043, good.data(), 776, "Unknown msg : 4043"},
+        {"controller's own id", 4054, good.data(), 776, "Unknown msg : 4054"},
+        {"short user data", 4045, good.data(), 20, "refused: 20 bytes"},
+        {"long audio dump name", 4068, good.data(), 33, "33 is wrong???"},
     };
     for (const Case& c : cases) peer_->Send(c.id, c.data, c.size);
     for (const Case& c : cases) {

@@ -1,0 +1,287 @@
+// The engine adapter in-process against the host engine: what the engine is
+// told for a given information record.
+#include "RecordKxr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ControllerPeer.h"
+#include "RecordEvent.h"
+#include "RecordNet.h"
+#include "RecordShared.h"
+#include "TestBoard.h"
+#include "ipcmessage.h"
+#include "systemmessage.h"
+
+namespace {
+
+class RecordKxrTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        board_ = new bbtest::TestBoard;
+        IPCMessageInit(0, "Camwriter");
+        SystemMessageInit(RECORD_MSG_KEY, "Camwriter");
+    }
+    static void TearDownTestSuite() {
+        RECORD_NET_HttpStop();
+        RECORD_NET_StreamStop();
+        RECORD_KXR_DeInit();
+        SystemMessageRemove();
+        IPCMessageDeinit();
+        delete board_;
+    }
+    void SetUp() override {
+        RecordSharedReset();
+        Use(rectest::SmallInfo());
+        const uint8_t idx[3] = {0, 0, 0};
+        const int32_t res[3] = {-1, -1, -1};
+        RECORD_KXR_Init(0, idx, res);
+        ASSERT_NE(RECORD_KXR_Handle(), nullptr);
+    }
+    void TearDown() override {
+        RECORD_KXR_Stop();
+        RECORD_KXR_FileMan_DeInit();
+    }
+    static void Use(const CAMWRITER_INFO& info) {
+        RecordEditInfo([&](CAMWRITER_INFO& r) { r = info; });
+        RECORD_KXR_StorageInit();
+    }
+    static RECORD_START_ARGS Args(const CAMWRITER_INFO& r) {
+        RECORD_START_ARGS a{};
+        a.timelapse = r.timelapse;
+        a.frontMotion = r.motion.frontMotionSense;
+        a.driveBitrate[0] = r.bitrate.driveFrontBitrate;
+        a.parkBitrate[0] = r.bitrate.parkFrontBitrate;
+        for (int i = 1; i < 4; ++i) {
+            a.driveBitrate[i] = r.bitrate.driveRearBitrate;
+            a.parkBitrate[i] = r.bitrate.parkRearBitrate;
+        }
+        return a;
+    }
+    static int Started(int type, const CAMWRITER_INFO& info) {
+        Use(info);
+        int count = 0;
+        EXPECT_EQ(RECORD_KXR_SD_Init(type, info.rtcTm, &count), 0);
+        const int r = RECORD_KXR_Start(type, Args(info));
+        RECORD_KXR_Stop();
+        RECORD_KXR_FileMan_DeInit();
+        return r;
+    }
+    static QENBB_MEDIA_PARAM Media() {
+        QENBB_MEDIA_PARAM m{};
+        QENBB_HostMedia(RECORD_KXR_Handle(), &m);
+        return m;
+    }
+
+    static bbtest::TestBoard* board_;
+};
+
+bbtest::TestBoard* RecordKxrTest::board_ = nullptr;
+
+TEST_F(RecordKxrTest, ResolutionClassesAndChannels) {
+    int w = 7, h = 9;
+    EXPECT_EQ(RECORD_KXR_GetResolution(0, &w, &h), 3);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    w = 7;
+    EXPECT_EQ(RECORD_KXR_GetResolution(2, &w, &h), 3);
+    EXPECT_EQ(w, 7);  // no class: unchanged
+    const uint8_t idx[3] = {1, 2, 0};
+    const int32_t res[3] = {1920, 1280, -1};
+    RECORD_KXR_SetChannels(2, idx, res);
+    EXPECT_EQ(RECORD_KXR_TotalVideo(), 3);
+}
+
+TEST_F(RecordKxrTest, MediaFollowsTheModeTimelapseAndGopRules) {
+    struct Case {
+        const char* what;
+        int type;
+        uint8_t timelapsePark;
+        uint8_t gop, pcnt;
+        int capfps, encfps, wantGop, wantPcnt, wantGop2, bitrate;
+    } cases[] = {
+        {"drive, no GOP: the capture rate", 1, 0, 0, 5, 10, 1, 10, 0, 0, 200000},
+        {"park time-lapse: its capture and encode rates", 4, 1, 0, 0, 2, 1, 2, 0, 0, 150000},
+        {"a second GOP only with P frames off the capture rate", 1, 0, 15, 2, 10, 1, 15, 2, 15, 200000},
+        {"GOP equal to the capture rate: no second GOP", 1, 0, 10, 2, 10, 1, 10, 2, 0, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAMWRITER_INFO info = rectest::SmallInfo();
+        info.bitrate.parkFrontBitrate = 150000;
+        info.timelapse.timelapsePark = c.timelapsePark;
+        info.timelapse.timelapseDriveGOP[0] = info.timelapse.timelapseParkGOP[0] = c.gop;
+        info.timelapse.timelapseDrivePCnt[0] = info.timelapse.timelapseParkPCnt[0] = c.pcnt;
+        Use(info);
+        RECORD_KXR_MediaReconfigBitrate(Args(info).driveBitrate, Args(info).parkBitrate);
+        ASSERT_EQ(RECORD_KXR_MediaInit(c.type, info, Args(info)), 0);
+        const QENBB_MEDIA_PARAM m = Media();
+        EXPECT_EQ(m.videonum, 1);
+        EXPECT_EQ(m.video[0].capfps, c.capfps);
+        EXPECT_EQ(m.video[0].encfps, c.encfps);
+        EXPECT_EQ(m.video[0].gop, c.wantGop);
+        EXPECT_EQ(m.video[0].pcnt, c.wantPcnt);
+        EXPECT_EQ(m.video[0].gop2, c.wantGop2);
+        EXPECT_EQ(m.video[0].bitrate, c.bitrate);
+        EXPECT_STREQ(m.video[0].capdev, "/dev/video0");
+        EXPECT_EQ(m.audio.samplerate, 16000);
+        EXPECT_EQ(m.audio.bitrate, 256000);
+    }
+}
+
+TEST_F(RecordKxrTest, RearChannelsTakeTheirSlotsDevicesAndBuffers) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.rearTotal = 2;
+    info.rearConnect[0] = info.rearConnect[1] = 1;
+    info.rearIndex[0] = 1;
+    info.rearIndex[1] = 2;
+    info.resolution.captureWidth[2] = info.resolution.driveEncWidth[2] = 640;
+    info.pip.rear[0] = CAMWRITER_PIP_RECT{240, 0, 240, 160, 1, 0, 2, 0, 0};
+    info.motion.rearMotionSense[1] = 1;
+    Use(info);
+    RECORD_KXR_SetChannels(2, info.rearIndex, info.rearResolution);
+    RECORD_START_ARGS args = Args(info);
+    args.rearMotion[1] = 1;
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, args), 0);
+    const QENBB_MEDIA_PARAM m = Media();
+    ASSERT_EQ(m.videonum, 3);
+    EXPECT_STREQ(m.video[1].capdev, "/dev/video2");
+    EXPECT_STREQ(m.video[2].capdev, "");
+    // Two rears: neither gets the display device.
+    EXPECT_STREQ(m.video[1].dispdev, "");
+    EXPECT_EQ(m.video[1].preview_en, 1);
+    EXPECT_EQ(m.video[1].capencbufs, 7);
+    EXPECT_EQ(m.video[2].preview_en, 0);  // no window for the second rear
+    EXPECT_EQ(m.video[2].capencbufs, 6);
+    EXPECT_EQ(m.video[2].encwidth, 640);
+    EXPECT_EQ(m.video[1].md, 0);
+    EXPECT_EQ(m.video[2].md, 2);
+    EXPECT_EQ(RecordVRParam().video[2].devIndex, 3);
+}
+
+TEST_F(RecordKxrTest, DisplayLayoutsCarryThePictureWindowsInTheEngineWordOrder) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.pip.front = CAMWRITER_PIP_RECT{1, 2, 300, 200, 1, 1, 3, 0, 0};
+    Use(info);
+    const CAMWRITER_INFO live = RecordGetInfo();
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, live, Args(live)), 0);
+    RECORD_KXR_SetDisplay(0);
+    QENBB_DISPLAY_LAYOUT l[4];
+    ASSERT_EQ(QENBB_HostDisplay(RECORD_KXR_Handle(), l, 4), 1);
+    const int32_t* w = reinterpret_cast<const int32_t*>(&l[0]);
+    const int32_t expect[18] = {0, 0, 1, 1, 2, 300, 200, 3, 1, 0, 1, 0, 0, 0, 0, 0, 10, 2};
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(w[i], expect[i]) << "word " << i;
+    RECORD_KXR_DisplayOnOff(1);
+    QENBB_HostDisplay(RECORD_KXR_Handle(), l, 4);
+    EXPECT_EQ(l[0].enable, 0);
+    RECORD_KXR_DisplayOnOff(0);
+    QENBB_HostDisplay(RECORD_KXR_Handle(), l, 4);
+    EXPECT_EQ(l[0].enable, 1);
+}
+
+TEST_F(RecordKxrTest, BitrateModeOneThenZeroRestoresTheDriveRateEvenWhileParking) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.bitrate.parkFrontBitrate = 120000;
+    Use(info);
+    RECORD_KXR_MediaReconfigBitrate(Args(info).driveBitrate, Args(info).parkBitrate);
+    ASSERT_EQ(RECORD_KXR_MediaInit(4, info, Args(info)), 0);
+    QENBB_HOST_STATE st{};
+    QENBB_HostState(RECORD_KXR_Handle(), &st);
+    EXPECT_EQ(st.bitrate[0], 120000);
+    RECORD_KXR_SetBitrateMode(1);
+    QENBB_HostState(RECORD_KXR_Handle(), &st);
+    EXPECT_EQ(st.bitrate[0], 4000000);
+    RECORD_KXR_SetBitrateMode(0);
+    QENBB_HostState(RECORD_KXR_Handle(), &st);
+    EXPECT_EQ(st.bitrate[0], 200000);
+    SetBitrate(1);
+    QENBB_HostState(RECORD_KXR_Handle(), &st);
+    EXPECT_EQ(st.bitrate[0], 120000);
+}
+
+TEST_F(RecordKxrTest, StopCallbackSwallowsFourErrors67AndForwardsTheFifth) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(RECORD_KXR_StopCallback(nullptr, 67, "x"), 0);
+    IPCMessageClear();
+    EXPECT_EQ(RECORD_KXR_StopCallback(nullptr, 67, "x"), 1);
+    IPCMessage m;
+    ASSERT_GT(IPCMessageReceive(&m, 1000, 0), 0);
+    EXPECT_EQ(m.id, 1119);
+    EXPECT_EQ(RecordGetInfo().offReason, 11);
+    EXPECT_EQ(RECORD_KXR_StopCallback(nullptr, 0, ""), 0);  // resets the count
+    EXPECT_EQ(RECORD_KXR_StopCallback(nullptr, 67, "x"), 0);
+    EXPECT_EQ(RECORD_KXR_StopCallback(nullptr, 0x169, "x"), 1);
+    ASSERT_GT(IPCMessageReceive(&m, 1000, 0), 0);
+    int32_t low = 0;
+    memcpy(&low, m.data, 4);
+    EXPECT_EQ(low, 105);
+    EXPECT_EQ(RecordGetInfo().offReason, 0);
+}
+
+TEST_F(RecordKxrTest, HdrProfileRule) {
+    struct Case {
+        uint8_t wdr, timerOn, timerValue;
+        int profile;
+    } cases[] = {{1, 1, 2, 0}, {1, 0, 2, 1}, {1, 1, 1, 1}, {5, 1, 2, 1}, {0, 1, 2, 0}};
+    for (const Case& c : cases) {
+        CAMWRITER_ISP_SETTING isp{};
+        isp.wdr = c.wdr;
+        isp.HdrTimerEnable = c.timerOn;
+        isp.HdrTimerValue = c.timerValue;
+        EXPECT_EQ(RECORD_KXR_HdrProfile(isp), c.profile) << int(c.wdr) << int(c.timerOn) << int(c.timerValue);
+    }
+}
+
+TEST_F(RecordKxrTest, StartRecordForDriveMotionAndTimelapseParking) {
+    struct Case {
+        const char* what;
+        int type;
+        uint8_t timelapsePark;
+        int drive;
+        int startrtype, usemd, prvprk, infdur;
+    } cases[] = {
+        {"drive, clip length 0", 1, 0, 0, 1, 1, 700, 60000},
+        {"motion parking", 4, 0, 1000, 16, 1, 700, 1000},
+        {"time-lapse parking: no pre-time", 4, 1, 1000, 4, 0, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAMWRITER_INFO info = rectest::SmallInfo();
+        info.recordMode = c.type == 4 ? 1 : 0;
+        info.timelapse.timelapsePark = c.timelapsePark;
+        info.durationDrive = c.drive;
+        info.durationPark[0] = 700;
+        ASSERT_EQ(Started(c.type, info), 0);
+        const QENBB_START_PARAM& s = RECORD_KXR_StartParam();
+        EXPECT_STREQ(s.storage[0].name, "SD-1");
+        EXPECT_EQ(s.storage[0].enable, 1);
+        EXPECT_EQ(s.storage[0].rtype, 15);
+        EXPECT_EQ(s.storage[0].startrtype, c.startrtype);
+        EXPECT_EQ(s.usemd, c.usemd);
+        EXPECT_EQ(s.storage[0].prvprk, c.prvprk);
+        EXPECT_EQ(s.storage[0].infdur, c.infdur);
+        EXPECT_EQ(s.storage[0].prvevt, 500);
+        EXPECT_EQ(s.storage[0].evtdur, 1000);
+        EXPECT_EQ(s.storage[1].enable, 0);  // no second card
+        EXPECT_EQ(s.parkmode, c.type == 4 ? 1 : 0);
+        EXPECT_EQ(s.streaming, 1);
+    }
+    EXPECT_TRUE(RECORD_NET_HttpRunning());
+    EXPECT_TRUE(RECORD_NET_StreamRunning());
+}
+
+TEST_F(RecordKxrTest, AKindOnBothCardsIsRecordedOnCardOne) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.sdRatio[1].infEnable = 1;
+    info.sdRatio[1].userEnable = 1;
+    info.sdRatio[0].userEnable = 0;
+    ASSERT_EQ(Started(1, info), 0);
+    const QENBB_START_PARAM& s = RECORD_KXR_StartParam();
+    EXPECT_EQ(s.storage[0].rtype, 7);
+    EXPECT_EQ(s.storage[1].enable, 1);
+    EXPECT_STREQ(s.storage[1].name, "SD-2");
+    EXPECT_EQ(s.storage[1].rtype, 8);
+    EXPECT_EQ(s.storage[1].infdur, 1000);
+}
+
+}  // namespace
