@@ -292,4 +292,84 @@ TEST_F(EngineTest, BadConfigurationIsRefused) {
     EXPECT_EQ(QENBB_Start(engine_, &p), -1);
 }
 
+struct Snap {
+    int kind, channel, size, bad;
+    std::string path;
+};
+std::vector<Snap> gSnaps;
+std::vector<int> gMotion;
+
+int JpgNameCb(void*, int channel, int kind, const struct tm*, char* path) {
+    std::lock_guard<std::mutex> lock(gRec.mu);
+    snprintf(path, QENBB_PATH_MAX, "/mnt/mmc/JPEG/snap_%d_%d.jpg", kind, channel);
+    return 0;
+}
+
+int JpgDoneCb(void*, int kind, const char* path, int channel, int size, int bad) {
+    std::lock_guard<std::mutex> lock(gRec.mu);
+    gSnaps.push_back({kind, channel, size, bad, path});
+    return 0;
+}
+
+int MotionCb(void*, int channel, int state) {
+    std::lock_guard<std::mutex> lock(gRec.mu);
+    gMotion.push_back(channel * 10 + state);
+    return 0;
+}
+
+TEST_F(EngineTest, SnapshotsAndMotionArriveThroughTheirCallbacks) {
+    BoardMkdir("/mnt/mmc/JPEG", 0755);
+    QENBB_MEDIA_PARAM m{};
+    m.videonum = 2;
+    for (int i = 0; i < 2; ++i) {
+        m.video[i].encwidth = 320;
+        m.video[i].encheight = 180;
+        m.video[i].capfps = 10;
+        m.video[i].bitrate = 100000;
+        m.video[i].motion = MotionCb;
+    }
+    ASSERT_EQ(QENBB_SetMedia(engine_, &m), 0);
+    QENBB_START_PARAM p = StartRecord(1, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 600000;
+    for (auto& n : p.storage[0].getjpgname) n = JpgNameCb;
+    for (auto& d : p.storage[0].jpgdone) d = JpgDoneCb;
+    EXPECT_EQ(QENBB_CaptureJpeg(engine_, 2, 0, nullptr), -1);  // not recording yet
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_EQ(QENBB_CaptureJpeg(engine_, 8, 0, nullptr), 0);
+    ASSERT_TRUE(bbtest::WaitFor(
+        [] {
+            std::lock_guard<std::mutex> lock(gRec.mu);
+            return gSnaps.size() == 2;
+        },
+        std::chrono::seconds(5)));
+    // Motion is reported only while detection is on.
+    uint8_t adas[936] = {};
+    board_.Write("/run/qenbb/motion", "");
+    usleep(1300 * 1000);
+    {
+        std::lock_guard<std::mutex> lock(gRec.mu);
+        EXPECT_TRUE(gMotion.empty());
+    }
+    adas[828] = 1;
+    ASSERT_EQ(QENBB_AdasControl(engine_, adas), 0);
+    ASSERT_TRUE(bbtest::WaitFor(
+        [] {
+            std::lock_guard<std::mutex> lock(gRec.mu);
+            return !gMotion.empty();
+        },
+        std::chrono::seconds(5)));
+    QENBB_Stop(engine_, 0);
+    std::lock_guard<std::mutex> lock(gRec.mu);
+    EXPECT_EQ(gMotion[0], 1);  // channel 0, motion seen
+    for (const Snap& s : gSnaps) {
+        SCOPED_TRACE(s.path);
+        EXPECT_EQ(s.kind, 8);
+        EXPECT_EQ(s.bad, 0);
+        EXPECT_EQ(FileSize(board_.Path(s.path)), s.size);
+        bbtest::ClipProbe pr = bbtest::ProbeClip(board_.Path(s.path));
+        EXPECT_EQ(pr.width, 320);
+        EXPECT_EQ(pr.height, 180);
+    }
+}
+
 }  // namespace
