@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,10 +27,14 @@ namespace {
 
 struct Card {
     int index;
-    std::string root;
-    int kinds;
+    const char* root;
+    std::atomic<int> kinds;
 };
 
+// The engine keeps a card's handle while it records, and a card set-up may
+// run meanwhile (the fixed-file request): handles are these two slots, never
+// freed.
+Card gSlots[2] = {{0, "/mnt/mmc", {0}}, {1, "/mnt/mmc1", {0}}};
 std::mutex gCardMutex;
 Card* gCards[2] = {nullptr, nullptr};
 
@@ -71,7 +76,7 @@ int ScanCard(const Card& c, struct tm* newest, bool* found) {
     int count = 0;
     for (const Kind& k : kKinds) {
         if ((c.kinds & k.bit) == 0) continue;
-        const std::string folder = c.root + "/" + k.folder;
+        const std::string folder = std::string(c.root) + "/" + k.folder;
         DIR* d = BoardOpendir(folder.c_str());
         if (d == nullptr) continue;
         while (dirent* e = readdir(d)) {
@@ -99,7 +104,8 @@ Card* OpenCard(int index, int kinds) {
         const std::string folder = root + "/" + k.folder;
         if (BoardMkdir(folder.c_str(), 0755) != 0 && !Exists(folder)) return nullptr;
     }
-    return new Card{index, root, kinds};
+    gSlots[index].kinds.store(kinds);
+    return &gSlots[index];
 }
 
 // Only a recording of one of the card's kind folders may be removed or
@@ -160,9 +166,9 @@ int MakeName(const Card& c, const Kind& k, int channel, const struct tm* start, 
         snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", s.tm_year + 1900, s.tm_mon + 1, s.tm_mday,
                  s.tm_hour, s.tm_min, s.tm_sec);
         char done[QENBB_PATH_MAX];
-        snprintf(done, sizeof done, "%s/%s/%s_%s_%c.%s", c.root.c_str(), k.folder, stamp, k.prefix, chr,
+        snprintf(done, sizeof done, "%s/%s/%s_%s_%c.%s", c.root, k.folder, stamp, k.prefix, chr,
                  strcmp(ext, "jpg") == 0 ? "jpg" : "avi");
-        snprintf(out, QENBB_PATH_MAX, "%s/%s/%s_%s_%c.%s", c.root.c_str(), k.folder, stamp, k.prefix, chr, ext);
+        snprintf(out, QENBB_PATH_MAX, "%s/%s/%s_%s_%c.%s", c.root, k.folder, stamp, k.prefix, chr, ext);
         if (!Exists(done) && !Exists(out)) {
             RECORD_KXR_Log(0, "MAKE NAME: %s\n", out);
             return 0;
@@ -247,10 +253,7 @@ int RECORD_KXR_SD_Init(int type, const CalendarTime& rtcTm, int* fileCount) {
         if (n == 0) *fileCount = count;
     }
     RecordVpmStop();
-    if (result != 0) {
-        delete cards[0];
-        delete cards[1];
-    } else {
+    if (result == 0) {
         std::lock_guard<std::mutex> lock(gCardMutex);
         gCards[0] = cards[0];
         gCards[1] = cards[1];
@@ -278,10 +281,7 @@ void RECORD_KXR_FileMan_Refresh() {}
 void RECORD_KXR_FileMan_DeInit() {
     RECORD_KXR_Log(1, "FileMan DeInit - Start\n");
     std::lock_guard<std::mutex> lock(gCardMutex);
-    for (Card*& c : gCards) {
-        delete c;
-        c = nullptr;
-    }
+    for (Card*& c : gCards) c = nullptr;
     RECORD_KXR_Log(1, "FileMan DeInit - End\n");
 }
 
