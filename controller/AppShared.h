@@ -1,6 +1,7 @@
 // The controller's records that several of its threads share, each with the
 // lock that serialises every access to it. Order when two are needed: the
-// MAINCTL_INFO lock, then the camwriterInfo lock.
+// camwriterInfo lock, then the MAINCTL_INFO lock (a rebuild of the record
+// reads the information record while it holds its own lock).
 #pragma once
 
 #include <mutex>

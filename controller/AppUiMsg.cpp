@@ -58,9 +58,18 @@ int AppUiMsgSendGpsRmc(int id, GPS_RMC_INFO rmc) {
 
 int AppUiMsgSendRecDone(int id, const char* name) {
     APP_LOG(3, "APP_MSG_TYPE_UI RecDone:%d, filename:%s\n", id, name != nullptr ? name : "");
-    if (name == nullptr) return Post(APP_MSG_TYPE_UI, id, 0, 0, nullptr, 0);
-    const size_t n = strlen(name);
-    return Post(APP_MSG_TYPE_UI, id, 0, static_cast<int>(n), name, n + 1);
+    return AppUiMsgSendText(id, name);
+}
+
+int AppUiMsgSendText(int id, const char* text) {
+    if (text == nullptr) return Post(APP_MSG_TYPE_UI, id, 0, 0, nullptr, 0);
+    const size_t n = strlen(text);
+    return Post(APP_MSG_TYPE_UI, id, 0, static_cast<int>(n), text, n + 1);
+}
+
+int AppUiMsgSendData(int id, const void* data, int n) {
+    if (data == nullptr || n <= 0) return Post(APP_MSG_TYPE_UI, id, 0, 0, nullptr, 0);
+    return Post(APP_MSG_TYPE_UI, id, 0, n, data, static_cast<size_t>(n));
 }
 
 int AppAdasMsgSend(int id) {

@@ -18,6 +18,10 @@ int AppUiMsgSendSDStatus(int id, SD_STATUS_INFO status);
 int AppUiMsgSendGpsRmc(int id, GPS_RMC_INFO rmc);
 // With a name: param2 = its length, payload = the name with its NUL.
 int AppUiMsgSendRecDone(int id, const char* name);
+// The same without a log line of its own; null posts no payload.
+int AppUiMsgSendText(int id, const char* text);
+// param2 = n, payload = a copy of the n bytes; null or n of 0 posts no payload.
+int AppUiMsgSendData(int id, const void* data, int n);
 
 int AppAdasMsgSend(int id);
 int AppAdasMsgSendParam(int id, int p1);

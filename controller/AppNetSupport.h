@@ -1,0 +1,9 @@
+// Phone-application and network support of the controller: the events that
+// carry a file or a device configuration from the phone.
+#pragma once
+
+// Posts the event with a copy of the path (no payload for a null path).
+int AppPostFileEvent(int id, const char* path);
+// Posts the event with a 184-byte copy of the device configuration record
+// (no payload for null).
+int AppPostNetConfigEvent(int id, const void* record);

@@ -1,0 +1,160 @@
+#include "CDriverCommon.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "BbLog.h"
+#include "DrvCall.h"
+#include "appprocess.h"
+
+namespace {
+
+constexpr size_t kNameSize = 128;
+
+void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000u); }
+
+}  // namespace
+
+CDriverCommon::CDriverCommon(int id, const char* name, const char* debugEnv, bool announce) : m_id(id) {
+    m_debug.store(BbLogParseLevel(debugEnv != nullptr ? getenv(debugEnv) : nullptr));
+    m_name = static_cast<char*>(bbMemAlloc(kNameSize));
+    if (m_name != nullptr) {
+        memset(m_name, 0, kNameSize);
+        if (name != nullptr) strncpy(m_name, name, kNameSize - 1);
+    }
+    if (announce) DrvDebug(0, "%s, ID:%d, Dbg:%d\n", GetName(), m_id, m_debug.load());
+}
+
+CDriverCommon::~CDriverCommon() {
+    // A driver stops its own thread in its destructor; this only catches one that did not.
+    if (m_threadStarted) StopThread();
+    bbMemFree(m_name);
+    m_name = nullptr;
+}
+
+int CDriverCommon::GetID() { return m_id; }
+
+const char* CDriverCommon::GetName() { return m_name != nullptr ? m_name : ""; }
+
+int CDriverCommon::Create() {
+    m_run.store(1);
+    return 1;
+}
+
+int CDriverCommon::Destroy() {
+    if (m_threadStarted) {
+        StopThread();
+        return 1;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_run.store(0);
+    m_enable.store(0);
+    m_cond.notify_all();
+    return 1;
+}
+
+int CDriverCommon::Enable() { return SwitchThread(1); }
+
+int CDriverCommon::Disable() { return SwitchThread(0); }
+
+int CDriverCommon::SwitchThread(int on) {
+    const char* what = on != 0 ? "enable" : "disable";
+    Call("%s()", on != 0 ? "Enable" : "Disable");
+    if (m_run.load() == 0) {
+        DrvDebug(-1, "thread %s error - already destroy\n", what);
+        return 0;
+    }
+    m_enable.store(static_cast<uint8_t>(on));
+    DrvDebug(0, "thread %s\n", what);
+    return 1;
+}
+
+int CDriverCommon::IsEnable() { return m_enable.load(); }
+
+int CDriverCommon::StartThread(int periodMs, void* (*entry)(void*)) {
+    m_period.store(periodMs);
+    m_run.store(1);
+    m_lastWake = Clock_GetSystemElapseMSEC();
+    m_createError = pthread_create(&m_thread, nullptr, entry, this);
+    if (m_createError != 0) {
+        DrvDebug(-1, "thread - create error:%d(%s)\n", m_createError, strerror(m_createError));
+        m_run.store(0);
+        return 0;
+    }
+    m_threadStarted = true;
+    DrvDebug(0, "thread - create ok : pid - %d, tid - %ld\n", 0, static_cast<long>(m_thread));
+    return 1;
+}
+
+void CDriverCommon::StopThread() {
+    if (!m_threadStarted) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_run.store(0);
+        m_enable.store(0);
+        m_cond.notify_all();
+    }
+    SleepMs(1);
+    pthread_join(m_thread, nullptr);
+    m_threadStarted = false;
+    DrvDebug(2, "thread - destroy\n");
+}
+
+bool CDriverCommon::StepWait(int stepMs) {
+    const int period = m_period.load();
+    int step = stepMs;
+    int count;
+    if (step <= 0 || period < step) {
+        step = 1;
+        count = period;
+    } else {
+        count = period / step;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (m_run.load() == 0) return false;
+        SleepMs(step);
+    }
+    return m_run.load() != 0;
+}
+
+bool CDriverCommon::DeadlineWait() {
+    const int period = m_period.load();
+    const uint64_t now = Clock_GetSystemElapseMSEC();
+    if (now < m_lastWake) {
+        SleepMs(period);
+    } else {
+        const uint64_t passed = now - m_lastWake;
+        const uint64_t target = period > 1 ? static_cast<uint64_t>(period - 1) : 0;
+        SleepMs(passed >= target ? 1 : static_cast<int>(target - passed));
+    }
+    if (m_run.load() == 0) return false;
+    m_lastWake = Clock_GetSystemElapseMSEC();
+    return true;
+}
+
+void CDriverCommon::Call(const char* format, ...) {
+    char text[200];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    DrvCallRecord("%s.%s", GetName(), text);
+}
+
+int CDriverPlain::Destroy() { return 1; }
+
+int CDriverPlain::Enable() { return SwitchFlag(1); }
+
+int CDriverPlain::Disable() { return SwitchFlag(0); }
+
+int CDriverPlain::SwitchFlag(int on) {
+    m_enable.store(static_cast<uint8_t>(on));
+    Call("%s()", on != 0 ? "Enable" : "Disable");
+    DrvDebug(0, "%s\n", on != 0 ? "enable" : "disable");
+    return 1;
+}

@@ -1,0 +1,43 @@
+// mainctl: the controller. The start-up order is this list; each step is a
+// function of the controller core.
+#include <cstdio>
+
+#include "AppDebug.h"
+#include "AppDestroy.h"
+#include "AppMonitor.h"
+#include "AppRecord.h"
+#include "AppShell.h"
+#include "AppSleep.h"
+#include "AppTimer.h"
+#include "DeviceDrv.h"
+#include "FWUpgrade.h"
+#include "ipcmessage.h"
+#include "setting.h"
+#include "systemmessage.h"
+#include "timer.h"
+
+int main(int argc, char** argv) {
+    // Lines reach a pipe or file as they are printed.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    AppDebugInit();
+    AppSetModelName();
+    AppSetChipID();
+    AppPrintBanner();
+    AppGpsEchoOff();
+    AppSetStartType(0);
+    AppSetSystemInited(0);
+    AppSetCurrPath(argv[0]);
+    AppSetSleepState(0, 0);
+    if (AppParseOptions(argc, argv) == 0) return 0;
+    FWUpgradeLogInit();
+    AppSignalInit();
+    SettingSetDebeg(1, AppGetModelName(), "APP-Config");
+    IPCMessageInit(1, "Mainctl");
+    SystemMessageInit(APP_MSG_KEY, "Mainctl");
+    TimerInit("App", APP_TIMER_COUNT, [](int id) { AppTimerCallback(id); });
+    AppSettingBackupLoad(0, 0);
+    AppMonitorCpuUsage();
+    DeviceDrvInit();
+    AppDeviceSettingApply();
+    AppRunLoop();
+}

@@ -1,0 +1,21 @@
+// The board's power as a host sees it. On the board losing power or rebooting
+// ends everything by itself; on a host the process ends instead, after a
+// journal line, with an exit code that tells which of them happened.
+#pragma once
+
+constexpr int kBoardExitPowerOff = 80;
+constexpr int kBoardExitReboot = 81;
+constexpr int kBoardExitSleep = 82;
+
+// Host: flushes the standard streams, journals the text and ends the process
+// with code at once (no destructors run: other threads may still be working).
+[[noreturn]] void BoardHostExit(int code, const char* what);
+
+// The power-hold line was released. Host: the board loses its supply and the
+// process ends with kBoardExitPowerOff, unless the board root's run/dc_in
+// holds 1 (the supply keeps the board up: journaled, and the call returns).
+// Board: returns.
+void BoardPowerReleased();
+
+// "reboot -nf" was run. Host: ends the process with kBoardExitReboot. Board: returns.
+void BoardRebooted();
