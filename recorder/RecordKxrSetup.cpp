@@ -24,7 +24,8 @@ namespace {
 BB_LOG_TAG(gKxrLog, "[RECORD-KXR] ", "BB_DEBUG_RECORD_KXR");
 std::atomic<bool> gKxrLogReady{false};
 
-void* gHandle = nullptr;
+// Read by the IPC thread (per-frame data) while RecordThread makes it.
+std::atomic<void*> gHandle{nullptr};
 int gTotalVideo = 0;
 RECORD_VR_PARAM gVR{};
 QENBB_MEDIA_PARAM gMedia{};
@@ -168,7 +169,7 @@ void RECORD_KXR_Log(int level, const char* fmt, ...) {
 }
 
 RECORD_VR_PARAM& RecordVRParam() { return gVR; }
-void* RECORD_KXR_Handle() { return gHandle; }
+void* RECORD_KXR_Handle() { return gHandle.load(); }
 const QENBB_MEDIA_PARAM& RECORD_KXR_MediaParam() { return gMedia; }
 int RECORD_KXR_TotalVideo() { return gTotalVideo; }
 
@@ -191,15 +192,15 @@ int RECORD_KXR_Init(int rearTotal, const uint8_t rearIndex[3], const int32_t rea
     RECORD_KXR_SetChannels(rearTotal, rearIndex, rearResolution);
     // One engine per process: a set-up repeated after a failed card check
     // keeps the engine it made.
-    if (gHandle == nullptr) {
+    if (gHandle.load() == nullptr) {
         QENBB_INIT_PARAM init{};
         Copy(init.maker, sizeof init.maker, "QX&");
         Copy(init.model, sizeof init.model, "TALO_FHD");
         const CAMWRITER_INFO info = RecordGetInfo();
         memcpy(init.version, info.version, sizeof info.version);
-        gHandle = QENBB_Init(&init);
+        gHandle.store(QENBB_Init(&init));
     }
-    if (gHandle == nullptr) {
+    if (gHandle.load() == nullptr) {
         RECORD_KXR_Log(-1, "QENBB_Init failed\n");
         RECORD_KXR_Log(-1, "RECORD_KXR_Init Error - End\n");
     } else {
@@ -326,7 +327,7 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
     for (int i = 0; i < count; ++i) LogVideo(i, gVR.video[i]);
     RECORD_KXR_Log(3, "recordVRParam.audio.samplerate        : %d\n", gVR.audio.samplerate);
     gMedia = m;
-    const int r = QENBB_SetMedia(gHandle, &gMedia);
+    const int r = QENBB_SetMedia(gHandle.load(), &gMedia);
     if (r != 0) RECORD_KXR_Log(-1, "QENBB_SetMedia failed ret(%d)\n", r);
     RECORD_KXR_Log(1, "Media Init - End\n");
     return r;
@@ -373,7 +374,7 @@ int RECORD_KXR_DisplayReconfig() {
         l.word17 = 2;
     }
     memcpy(gWorking, gLayouts, sizeof gLayouts);
-    const int r = QENBB_SetDisplay(gHandle, gLayouts, gTotalVideo);
+    const int r = QENBB_SetDisplay(gHandle.load(), gLayouts, gTotalVideo);
     if (r != 0) RECORD_KXR_Log(-1, "QENBB_SetDisplay failed ret(%d)\n", r);
     return r;
 }
@@ -398,16 +399,16 @@ int RECORD_KXR_DisplayOnOff(int off) {
         for (int i = 0; i < gTotalVideo; ++i) anyOn = anyOn || gLayouts[i].enable != 0;
         if (!anyOn) return 0;
         for (int i = 0; i < gTotalVideo; ++i) gWorking[i].enable = 0;
-        return QENBB_SetDisplay(gHandle, gWorking, gTotalVideo);
+        return QENBB_SetDisplay(gHandle.load(), gWorking, gTotalVideo);
     }
     bool anyOff = false;
     for (int i = 0; i < gTotalVideo; ++i) anyOff = anyOff || gWorking[i].enable == 0;
     if (!anyOff) return 0;
     memcpy(gWorking, gLayouts, sizeof gLayouts);
-    return QENBB_SetDisplay(gHandle, gLayouts, gTotalVideo);
+    return QENBB_SetDisplay(gHandle.load(), gLayouts, gTotalVideo);
 }
 
-int RECORD_KXR_SetDisplayReverse(int value) { return QENBB_SetDisplayReverse(gHandle, 1, value); }
+int RECORD_KXR_SetDisplayReverse(int value) { return QENBB_SetDisplayReverse(gHandle.load(), 1, value); }
 
 int SetBitrate(int recordMode) {
     RECORD_KXR_Log(1, "SetBitrate - Start(recordMode:%d)\n", recordMode);
@@ -415,7 +416,7 @@ int SetBitrate(int recordMode) {
     for (int ch = 0; ch < gTotalVideo; ++ch) {
         const int rate = recordMode == 1 ? gVR.video[ch].parkBitrate : gVR.video[ch].driveBitrate;
         gMedia.video[ch].bitrate = rate;
-        r = QENBB_SetVBitRate(gHandle, ch, rate, 0);
+        r = QENBB_SetVBitRate(gHandle.load(), ch, rate, 0);
         if (r != 0) RECORD_KXR_Log(-1, "QENBB_SetVBRate (%d)ch failed ret(%d)\n", ch, r);
     }
     RECORD_KXR_Log(1, "SetBitrate - End\n");
@@ -436,7 +437,7 @@ int RECORD_KXR_SetBitrateMode(int flag) {
         }
         RECORD_KXR_Log(1, "i : %d , bitrate : %d\n", ch, rate);
         gMedia.video[ch].bitrate = rate;
-        r = QENBB_SetVBitRate(gHandle, ch, rate, 0);
+        r = QENBB_SetVBitRate(gHandle.load(), ch, rate, 0);
     }
     RECORD_KXR_Log(1, "SetBitrate - End\n");
     return r;
@@ -465,7 +466,7 @@ int RECORD_KXR_SetIsp(int pictureType, int profile) {
     if (!data.empty() || Exists("/mnt/mmc/apifile/config.ini")) {
         // Bench mode: the media configuration goes again with the ISP overlay.
         debug = 8;
-        QENBB_SetMedia(gHandle, &gMedia);
+        QENBB_SetMedia(gHandle.load(), &gMedia);
     }
     if (data.empty()) {
         if (Exists("/mnt/mmc/isp_config/v5_qx_normal_isp_data.ini")) {
@@ -480,7 +481,7 @@ int RECORD_KXR_SetIsp(int pictureType, int profile) {
                    pictureType >= 0 && pictureType <= 3 ? kTypeNames[pictureType] : "?");
     RECORD_KXR_Log(1, "ISP Set OPD: %s\n", opd);
     QENBB_ISP_PARAM isp{data.empty() ? nullptr : data.c_str(), 0, debug, opd[0] != '\0' ? opd : nullptr};
-    return QENBB_SetISP(gHandle, &isp);
+    return QENBB_SetISP(gHandle.load(), &isp);
 }
 
 int RECORD_KXR_PreviewStart() {
@@ -493,12 +494,11 @@ int RECORD_KXR_PreviewStart() {
         RECORD_KXR_MediaInit(1, info, args);
     }
     RECORD_KXR_SetDisplay(0);
-    return QENBB_PreviewStart(gHandle);
+    return QENBB_PreviewStart(gHandle.load());
 }
 
 int RECORD_KXR_DeInit() {
-    QENBB_Deinit(gHandle);
-    gHandle = nullptr;
+    QENBB_Deinit(gHandle.exchange(nullptr));
     gMedia = QENBB_MEDIA_PARAM{};
     qen_deinit();
     RECORD_KXR_FileMan_DeInit();

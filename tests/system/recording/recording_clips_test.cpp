@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,14 @@ CAMWRITER_INFO TwoChannels() {
     r.resolution.captureHeight[1] = r.resolution.driveEncHeight[1] = r.resolution.parkEncHeight[1] = 120;
     r.fps.driveCapFPS[1] = r.fps.parkCapFPS[1] = 5;
     return r;
+}
+
+// The repair tool on board paths, as the recorder runs it.
+int Clipmend(const std::vector<std::string>& args) {
+    std::string cmd = "'" + bbtest::ProgramDir() + "/clipmend'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    std::string out;
+    return bbtest::RunCapture(cmd + " 2>&1", &out);
 }
 
 struct Expect {
@@ -101,8 +110,20 @@ TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
             const std::string boardPath = std::string("/mnt/mmc/") + folder + "/" + c.substr(0, c.size() - 3) + "tmp";
             EXPECT_STREQ(tail.c_str() + 8, boardPath.c_str());
             EXPECT_EQ(tail.substr(264, 8), "HASHENC3");
+            // The repair tool takes it as complete, under its unfinished name too.
+            EXPECT_EQ(Clipmend({boardPath.substr(0, boardPath.size() - 3) + "avi", "1"}), 0);
         }
     }
+    // A clip cut inside a frame, as a power loss leaves it, is repaired.
+    const std::string dir = board.Path("/mnt/mmc/INF");
+    const std::string cut = dir + "/cut.tmp";
+    const std::string whole = dir + "/" + rectest::FilesIn(dir, ".avi").front();
+    ASSERT_EQ(system(("head -c 20000 '" + whole + "' > '" + cut + "'").c_str()), 0);
+    EXPECT_EQ(Clipmend({"/mnt/mmc/INF/cut.tmp", "1"}), 1);
+    EXPECT_EQ(Clipmend({"/mnt/mmc/INF/cut.tmp"}), 0);
+    const bbtest::ClipProbe repaired = bbtest::ProbeClip(cut);
+    EXPECT_EQ(repaired.width, 320);
+    EXPECT_GE(repaired.frames, 1);
     cw.Signal(SIGTERM);
     EXPECT_EQ(cw.Wait(10s), 0);
 }
