@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "SystemMessage.h"
+#include "ipcmessage.h"
+#include "systemmessage.h"
+
 namespace rectest {
 
 namespace {
@@ -71,6 +75,16 @@ CAMWRITER_INFO ControllerPeer::InfoOf(size_t index) const {
     CAMWRITER_INFO info{};
     if (index < log_.size()) IpcMsgCopy(&info, sizeof info, log_[index]);
     return info;
+}
+
+RecorderServices::RecorderServices() {
+    IPCMessageInit(0, "Camwriter");
+    SystemMessageInit(RECORD_MSG_KEY, "Camwriter");
+}
+
+RecorderServices::~RecorderServices() {
+    SystemMessageRemove();
+    IPCMessageDeinit();
 }
 
 CAMWRITER_INFO SmallInfo() {

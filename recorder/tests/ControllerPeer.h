@@ -10,6 +10,7 @@
 
 #include "CamwriterInfo.h"
 #include "IpcMessage.h"
+#include "TestBoard.h"
 
 namespace rectest {
 
@@ -34,6 +35,19 @@ public:
 private:
     int qid_ = -1;
     std::vector<IPCMessage> log_;
+};
+
+// The recorder's services in this process, on a board of its own: the
+// message service and the recorder's system-message queue, for tests that
+// call the record layer directly.
+class RecorderServices {
+public:
+    RecorderServices();
+    ~RecorderServices();
+    const bbtest::TestBoard& Board() const { return board_; }
+
+private:
+    bbtest::TestBoard board_;
 };
 
 // A small, valid information record: front camera only, 320x240 at 10 frames

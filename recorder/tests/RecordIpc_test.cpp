@@ -20,15 +20,9 @@ namespace {
 
 class RecordIpcTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        board_ = new bbtest::TestBoard;
-        IPCMessageInit(0, "Camwriter");
-        SystemMessageInit(RECORD_MSG_KEY, "Camwriter");
-    }
+    static void SetUpTestSuite() { services_ = new rectest::RecorderServices; }
     static void TearDownTestSuite() {
-        SystemMessageRemove();
-        IPCMessageDeinit();
-        delete board_;
+        delete services_;
     }
     void SetUp() override {
         RecordSharedReset();
@@ -61,10 +55,10 @@ protected:
         return ids;
     }
 
-    static bbtest::TestBoard* board_;
+    static rectest::RecorderServices* services_;
 };
 
-bbtest::TestBoard* RecordIpcTest::board_ = nullptr;
+rectest::RecorderServices* RecordIpcTest::services_ = nullptr;
 
 TEST_F(RecordIpcTest, EveryCommandPostsItsInternalMessageOrActsItself) {
     struct Row {

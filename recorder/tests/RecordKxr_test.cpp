@@ -18,18 +18,12 @@ namespace {
 
 class RecordKxrTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        board_ = new bbtest::TestBoard;
-        IPCMessageInit(0, "Camwriter");
-        SystemMessageInit(RECORD_MSG_KEY, "Camwriter");
-    }
+    static void SetUpTestSuite() { services_ = new rectest::RecorderServices; }
     static void TearDownTestSuite() {
         RECORD_NET_HttpStop();
         RECORD_NET_StreamStop();
         RECORD_KXR_DeInit();
-        SystemMessageRemove();
-        IPCMessageDeinit();
-        delete board_;
+        delete services_;
     }
     void SetUp() override {
         RecordSharedReset();
@@ -74,10 +68,10 @@ protected:
         return m;
     }
 
-    static bbtest::TestBoard* board_;
+    static rectest::RecorderServices* services_;
 };
 
-bbtest::TestBoard* RecordKxrTest::board_ = nullptr;
+rectest::RecorderServices* RecordKxrTest::services_ = nullptr;
 
 TEST_F(RecordKxrTest, ResolutionClassesAndChannels) {
     int w = 7, h = 9;
