@@ -331,4 +331,35 @@ TEST_F(CamwriterTest, AFailedEngineStartReportsTheErrorAndWaitsToBeKilled) {
     EXPECT_EQ(proc_->Wait(10s), 0);
 }
 
+TEST_F(CamwriterTest, LiveViewAndSeamlessSwitchesReportWhenDone) {
+    Start();
+    size_t from = peer_->Size();
+    peer_->SendInfo(4008, SmallInfo());
+    int at = peer_->WaitFor(1106, 10s, from);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peer_->InfoOf(at).recordStatus, 2);
+    from = peer_->Size();
+    peer_->SendInfo(4009, SmallInfo());
+    at = peer_->WaitFor(1107, 10s, from);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peer_->InfoOf(at).recordStatus, 0);
+
+    StartRecording();
+    from = peer_->Size();
+    peer_->SendInfo(4011, SmallInfo());  // drive to motion parking, no stop
+    at = peer_->WaitFor(1103, 10s, from);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peer_->InfoOf(at).recordMode, 1);
+    EXPECT_EQ(peer_->InfoOf(at).recordStatus, 1);
+    from = peer_->Size();
+    peer_->SendInfo(4010, SmallInfo());
+    at = peer_->WaitFor(1102, 10s, from);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peer_->InfoOf(at).recordMode, 0);
+    // Driving again: continuous clips keep closing.
+    ASSERT_GE(peer_->WaitFor(1128, 10s, static_cast<size_t>(at)), 0);
+    peer_->Poll();
+    EXPECT_FALSE(Contains(peer_->Ids(from), 1098));
+}
+
 }  // namespace
