@@ -43,16 +43,16 @@ int64_t MsBetween(const timespec& a, const timespec& b) {
     return (b.tv_sec - a.tv_sec) * 1000LL + (b.tv_nsec - a.tv_nsec) / 1000000LL;
 }
 
-// The cards' data reach storage before a stop is reported. On a host only
-// the board root's file system is flushed, not the whole machine.
+// The cards' data reach storage before a stop is reported: both cards'
+// file systems are flushed (on a host those of the board root, not the
+// whole machine).
 void SyncCards() {
-    int fd = BoardOpen("/mnt/mmc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        sync();
-        return;
+    for (const char* root : {"/mnt/mmc", "/mnt/mmc1"}) {
+        int fd = BoardOpen(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        syncfs(fd);
+        close(fd);
     }
-    syncfs(fd);
-    close(fd);
 }
 
 void LogRear(const CAMWRITER_INFO& r) {
