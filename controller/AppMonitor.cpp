@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,9 +20,11 @@
 namespace {
 
 constexpr int kSampleMs = 5000;
-constexpr int kStepMs = 10;
 constexpr int kMeminfoLines = 45;
 
+// The run flag, under a lock so that a stop wakes the 5 s wait at once.
+std::mutex gCpuMutex;
+std::condition_variable gCpuWake;
 std::atomic<int> gCpuRun{0};
 pthread_t gCpuThread{};
 bool gCpuStarted = false;
@@ -75,8 +79,8 @@ void* AppCpuUsageThread(void* arg) {
             gCpuUser.store(sample.user);
             gCpuSystem.store(sample.system);
         }
-        // 5 s in short steps, so that a cleared run flag ends the thread quickly.
-        for (int waited = 0; waited < kSampleMs && gCpuRun.load() != 0; waited += kStepMs) usleep(kStepMs * 1000);
+        std::unique_lock<std::mutex> lock(gCpuMutex);
+        gCpuWake.wait_for(lock, std::chrono::milliseconds(kSampleMs), [] { return gCpuRun.load() == 0; });
     }
     QZXUTIL_UsageCpuClose(reader);
     return nullptr;
@@ -84,7 +88,11 @@ void* AppCpuUsageThread(void* arg) {
 
 void AppCpuUsageThreadStop() {
     if (!gCpuStarted) return;
-    gCpuRun.store(0);
+    {
+        std::lock_guard<std::mutex> lock(gCpuMutex);
+        gCpuRun.store(0);
+    }
+    gCpuWake.notify_all();
     pthread_join(gCpuThread, nullptr);
     gCpuStarted = false;
 }

@@ -8,6 +8,7 @@
 #include "AppShell.h"
 #include "TestBoard.h"
 #include "TimestampQueue.h"
+#include "setting.h"
 
 namespace {
 
@@ -110,6 +111,31 @@ TEST(AppOptions, StartModesAndTheUsage) {
         } else {
             EXPECT_EQ(out, "") << c.args.size();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppHdrTimeCheck, SunriseNotBeforeSunsetGoesBackToTheDefaults) {
+    struct Case {
+        int sunrise, sunset;
+        int repaired;
+    };
+    const Case cases[] = {{20, 19, 1}, {12, 12, 1}, {6, 19, 0}};
+    for (const Case& c : cases) {
+        bbtest::TestBoard board;
+        SettingTestReset();
+        SetSunriseTIme(c.sunrise);
+        SetSunsetTIme(c.sunset);
+        ClearSettingUpdate();
+        EXPECT_EQ(AppHdrTimeCheck(), c.repaired) << c.sunrise << "-" << c.sunset;
+        EXPECT_EQ(GetSunriseTIme(), c.repaired ? GetSettingDefaultValue(40) : c.sunrise);
+        EXPECT_EQ(GetSunsetTIme(), c.repaired ? GetSettingDefaultValue(41) : c.sunset);
+        EXPECT_EQ(IsSettingUpdate(), c.repaired);
+        // Without a ready card nothing is written.
+        EXPECT_NE(access(board.Path(SettingStorePath(1)).c_str(), F_OK), 0);
     }
 }
 

@@ -121,8 +121,11 @@ class Mainctl(unittest.TestCase):
         self.assertTrue(bbtest.wait_for(lambda: comm_pids("camwriter", self.board.root)))
         self.assertTrue(queue_exists(self.board.key))
         p.send_signal(signal.SIGTERM)
+        p.send_signal(signal.SIGINT)  # ignored: the teardown runs once
         out = self.finish(p)
         self.assertEqual(p.returncode, 1)
+        self.assertEqual(out.count("Mainctl Aborted by signal"), 1)
+        self.assertNotIn("Mainctl SIGINT..", out)
         lines = [l for l in out.splitlines() if not l.startswith("[")]
         want = ["Mainctl Aborted by signal Terminated (15)..", "Mainctl SIGTERM..", "MAINCTL kill CLIPVIEW.",
                 "MAINCTL kill WLANLINK.", "-" * 40, "          app stoppped in handler       ", "-" * 40]

@@ -1,0 +1,193 @@
+// The controller idle on a board root: CPU time and peak memory over a quiet
+// period, then the latency from an IPC record sent to the event loop's
+// handler of its event running (its log line read from the program's output).
+//   mainctl_bench [idle seconds] [latency samples]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardInit.h"
+#include "BoardPath.h"
+#include "ipcmessage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex gMutex;
+std::condition_variable gCv;
+bool gStarted = false;
+int gHandled = 0;
+Clock::time_point gLastHandled;
+
+// Every line the controller prints; the started line and the handler's line
+// of the event the samples use are noted with their time.
+void Reader(int fd) {
+    std::string line;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] != '\n') {
+                line += buf[i];
+                continue;
+            }
+            const Clock::time_point now = Clock::now();
+            std::lock_guard<std::mutex> lock(gMutex);
+            if (line.find("run App Ui Thread") != std::string::npos) gStarted = true;
+            if (line.find("app Ui msg : APP_MSG_ID_UI_LCD_OFF") != std::string::npos) {
+                ++gHandled;
+                gLastHandled = now;
+            }
+            gCv.notify_all();
+            line.clear();
+        }
+    }
+}
+
+// utime + stime in clock ticks.
+long long CpuTicks(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::istringstream in(s.substr(s.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; in >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+long StatusKb(pid_t pid, const char* key) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.compare(0, strlen(key), key) == 0) return std::stol(line.substr(strlen(key)));
+    }
+    return -1;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+    return v[i];
+}
+
+std::string SelfDir() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? atoi(argv[1]) : 60;
+    const int samples = argc > 2 ? atoi(argv[2]) : 1000;
+    char tmpl[] = "/tmp/bbbench.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return 2;
+    const std::string root = tmpl;
+    std::string error;
+    if (!BoardInit(root, SelfDir(), &error)) {
+        fprintf(stderr, "board root: %s\n", error.c_str());
+        return 2;
+    }
+    const int key = 0x31000000 + (getpid() & 0xfffff);
+    setenv("BB_BOARD_ROOT", root.c_str(), 1);
+    setenv("BB_IPC_KEY", std::to_string(key).c_str(), 1);
+    BoardSetRoot(root);
+
+    int fds[2];
+    if (pipe(fds) != 0) return 2;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        setenv("BB_DEBUG_APP", "1", 1);
+        const std::string prog = root + "/mnt/blackbox/bin/mainctl";
+        execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::thread reader(Reader, fds[0]);
+    {
+        std::unique_lock<std::mutex> lock(gMutex);
+        if (!gCv.wait_for(lock, std::chrono::seconds(30), [] { return gStarted; })) {
+            fprintf(stderr, "mainctl did not start\n");
+            kill(pid, SIGKILL);
+            return 2;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const long long ticks0 = CpuTicks(pid);
+    const Clock::time_point t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const long long ticks1 = CpuTicks(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const long hwm = StatusKb(pid, "VmHWM:");
+    const long rss = StatusKb(pid, "VmRSS:");
+
+    IPCMessageInit(0, "Bench");
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> gap(0, 25);
+    std::vector<double> ms;
+    for (int i = 0; i < samples; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+        int before;
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            before = gHandled;
+        }
+        IPCMessage m{};
+        m.type = IPC_MSG_TYPE_MAINCTL;
+        m.id = IPC_MSG_ID_MAINCTL_LCD_OFF;
+        const Clock::time_point sent = Clock::now();
+        if (IPCMessageSend(&m) != 1) continue;
+        std::unique_lock<std::mutex> lock(gMutex);
+        if (!gCv.wait_for(lock, std::chrono::seconds(2), [&] { return gHandled > before; })) continue;
+        ms.push_back(std::chrono::duration<double, std::milli>(gLastHandled - sent).count());
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reader.join();
+    IPCMessageDeinit();
+    BoardSetRoot("");
+    std::string rm = "rm -rf '" + root + "'";
+    if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
+
+    printf("idle %.1f s: CPU %.3f s = %.2f %% of one core\n", wall, cpu, 100.0 * cpu / wall);
+    printf("memory: peak RSS %.2f MiB, RSS %.2f MiB at the end of the idle period\n", hwm / 1024.0, rss / 1024.0);
+    printf("IPC record to handler: %zu of %d samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", ms.size(), samples,
+           Percentile(ms, 0.50), Percentile(ms, 0.99), Percentile(ms, 1.0));
+    printf("mainctl exit on SIGTERM: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}
