@@ -5,14 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "FatInternal.h"
 
 using namespace fatlayout;
 
 namespace {
 
+// Reads at an absolute offset straight into buf (no stdio buffer between:
+// a large read is one copy out of the page cache).
 bool ReadExactly(FILE* fp, uint32_t length, void* buf, uint64_t at) {
-    const size_t got = fread(buf, 1, length, fp);
+    const int fd = fileno(fp);
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = pread(fd, static_cast<uint8_t*>(buf) + got, length - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     if (got != length) {
         FAT_TRACE(1, "Got %d bytes instead of %d at %lld\n", static_cast<int>(got), static_cast<int>(length),
                   static_cast<long long>(at));
@@ -40,8 +51,8 @@ void TraceClusterError(const QZXFAT_CTX* ctx, uint32_t cluster) {
 }  // namespace
 
 int sd_read(FILE* fp, uint64_t offset, uint32_t length, void* buf) {
-    if (fp == nullptr || buf == nullptr || length > INT_MAX || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
-    if (fseeko(fp, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (fp == nullptr || buf == nullptr || length > INT_MAX) return -1;
+    if (offset > static_cast<uint64_t>(INT64_MAX) - length || fileno(fp) < 0) {
         FAT_TRACE(1, "[%s]:fopen error!!\n", __func__);
         return -1;
     }
@@ -51,10 +62,9 @@ int sd_read(FILE* fp, uint64_t offset, uint32_t length, void* buf) {
 int fs_read(QZXFAT_CTX* ctx, uint64_t offset, uint32_t length, void* buf) {
     if (ctx == nullptr || ctx->fp == nullptr || buf == nullptr || length > INT_MAX) return -1;
     const uint64_t at = ctx->part_start + offset;
-    if (at < offset || at > static_cast<uint64_t>(INT64_MAX) ||
-        fseeko(ctx->fp, static_cast<off_t>(at), SEEK_SET) != 0) {
+    if (at < offset || at > static_cast<uint64_t>(INT64_MAX) - length || fileno(ctx->fp) < 0) {
         FAT_TRACE(1, "[%s]:fseek error!![offset=%llu][%s]\n", __func__, static_cast<unsigned long long>(at),
-                  strerror(errno != 0 ? errno : EINVAL));
+                  strerror(EINVAL));
         return -1;
     }
     return ReadExactly(ctx->fp, length, buf, at) ? static_cast<int>(length) : -1;

@@ -113,6 +113,19 @@ int BoardRename(const char* from, const char* to) {
 }
 DIR* BoardOpendir(const char* path) { return opendir(BoardPath(path).c_str()); }
 int BoardTruncate(const char* path, off_t length) { return truncate(BoardPath(path).c_str(), length); }
+int BoardStatfs(const char* path, struct statfs* st) { return statfs(BoardPath(path).c_str(), st); }
+
+void BoardSync(const char* path) {
+    if (!BoardIsHost()) {
+        sync();
+        return;
+    }
+    const int fd = BoardOpen(path, O_RDONLY);
+    if (fd >= 0) {
+        syncfs(fd);
+        close(fd);
+    }
+}
 
 bool BoardReadText(const char* path, std::string* out, size_t maxBytes) {
     out->clear();

@@ -1,0 +1,3 @@
+#include "CardTally.h"
+
+int main() { return CardTallyRun(); }
