@@ -61,8 +61,6 @@ void* QZX_Malloc(size_t size, int pool, int align, const char* unit, int line, c
 
 void QZX_Free(void* p, int pool) { free(p); }
 
-bool QZX_TraceEnabled(const char* module, int level) { return BbLogEnabled(TagOf(module), level - 1); }
-
 void QZX_Trace(const char* module, int level, const char* unit, int line, const char* func, const char* fmt, ...) {
     BbLogTag& tag = TagOf(module);
     if (!BbLogEnabled(tag, level - 1)) return;

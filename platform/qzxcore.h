@@ -21,8 +21,6 @@ void QZX_Trace(const char* module, int level, const char* unit, int line, const 
     __attribute__((format(printf, 6, 7)));
 // An unfiltered trace line of its own (banners).
 void QZX_Traces(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// True when a trace of that module and level would print (skip costly arguments).
-bool QZX_TraceEnabled(const char* module, int level);
 
 // Milliseconds since boot, monotonic.
 uint64_t QZX_GetSystemTick();
