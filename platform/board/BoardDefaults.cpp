@@ -33,7 +33,11 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/proc/meminfo",
      "MemTotal:         249380 kB\nMemFree:          101220 kB\nMemAvailable:     160512 kB\n"
      "Buffers:            4096 kB\nCached:            60416 kB\n"},
-    {"/proc/mounts", "rootfs / rootfs rw 0 0\n"},
+    // A ready card 1: 7.4 GiB of FAT32 in 32 KiB clusters, free space as written.
+    {"/proc/mounts",
+     "rootfs / rootfs rw 0 0\n"
+     "/dev/mmcblk0p1 /mnt/mmc vfat rw,relatime,fmask=0022,dmask=0022,codepage=437,iocharset=utf8 0 0\n"},
+    {"/run/volumes/mmcblk0p1.vol", "fstype=vfat\nro=0\nbsize=32768\nblocks=243968\nbfree=auto\n"},
     {"/proc/interrupts", "           CPU0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
     {"/run/journal.log", ""},

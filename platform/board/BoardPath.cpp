@@ -113,7 +113,6 @@ int BoardRename(const char* from, const char* to) {
 }
 DIR* BoardOpendir(const char* path) { return opendir(BoardPath(path).c_str()); }
 int BoardTruncate(const char* path, off_t length) { return truncate(BoardPath(path).c_str(), length); }
-int BoardStatfs(const char* path, struct statfs* st) { return statfs(BoardPath(path).c_str(), st); }
 
 void BoardSync(const char* path) {
     if (!BoardIsHost()) {

@@ -7,7 +7,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -40,7 +39,6 @@ int BoardUnlink(const char* path);
 int BoardRename(const char* from, const char* to);
 DIR* BoardOpendir(const char* path);
 int BoardTruncate(const char* path, off_t length);
-int BoardStatfs(const char* path, struct statfs* st);
 // Flushes written data to storage: sync() on the board; on a host only the
 // file system holding the board path, not every one of the machine.
 void BoardSync(const char* path);

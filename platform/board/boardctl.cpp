@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BoardInit.h"
+#include "BoardVolume.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ int Usage() {
             "       boardctl [-r DIR] set BOARD_PATH VALUE\n"
             "       boardctl [-r DIR] get BOARD_PATH\n"
             "       boardctl [-r DIR] journal\n"
+            "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -101,5 +103,28 @@ int main(int argc, char** argv) {
         return Cat(root + argv[i]);
     }
     if (verb == "journal" && left == 0) return Cat(root + "/run/journal.log");
+    if (verb == "volume" && left >= 1) {
+        // A card's figures: printed, or changed one KEY=VALUE at a time.
+        const std::string device = argv[i];
+        if (left == 1) {
+            const std::string text = BoardVolumeText(root, device);
+            if (text.empty()) {
+                fprintf(stderr, "boardctl: no volume %s\n", device.c_str());
+                return 1;
+            }
+            fputs(text.c_str(), stdout);
+            return 0;
+        }
+        for (int k = i + 1; k < argc; ++k) {
+            const char* eq = strchr(argv[k], '=');
+            if (eq == nullptr) return Usage();
+            std::string error;
+            if (!BoardVolumeSet(root, device, std::string(argv[k], static_cast<size_t>(eq - argv[k])), eq + 1, &error)) {
+                fprintf(stderr, "boardctl: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
     return Usage();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BoardPath.h"
+#include "BoardVolume.h"
 #include "qzxcore.h"
 #include "setting.h"
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
+#include "BoardVolume.h"
 #include "TestBoard.h"
 #include "setting.h"
 
@@ -92,15 +92,6 @@ std::string ExpectedReport(uint64_t card) {
     return out;
 }
 
-// Whether this host lets a test mount a tmpfs in a private mount namespace.
-std::string Unshare() {
-    std::string out;
-    for (const char* u : {"unshare -m", "unshare -r -m"}) {
-        if (bbtest::RunCapture(std::string(u) + " sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' 2>&1", &out) == 0) return u;
-    }
-    return "";
-}
-
 class CardTallyProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,18 +103,18 @@ protected:
         stored_ = board_.Read(SettingStorePath(0));
         ASSERT_FALSE(stored_.empty());
     }
-    // Runs cardtally in the board root, the card a tmpfs of that size when
-    // mib is above 0; returns the report and the exit status.
+    // Runs cardtally in the board root, the card's modelled size set to mib
+    // when it is above 0; returns the report and the exit status.
     std::string Run(int mib, int* status) {
         const std::string bin = bbtest::ProgramDir() + "/cardtally";
         const std::string report = board_.Path(kReport);
-        std::string cmd = "BB_BOARD_ROOT='" + board_.Root() + "' ";
         if (mib > 0) {
-            cmd += unshare_ + " sh -c 'mount -t tmpfs -o size=" + std::to_string(mib) + "m tmpfs \"$BB_BOARD_ROOT/mnt/mmc\" && \"" +
-                   bin + "\"; rc=$?; cp \"$BB_BOARD_ROOT/mnt/mmc/sd_file_count_info.csv\" \"$BB_BOARD_ROOT/report.csv\"; exit $rc'";
-        } else {
-            cmd += "'" + bin + "' && cp '" + report + "' '" + board_.Root() + "/report.csv'";
+            std::string error;
+            EXPECT_TRUE(BoardVolumeSet(board_.Root(), "mmcblk0p1", "bsize", "1048576", &error)) << error;
+            EXPECT_TRUE(BoardVolumeSet(board_.Root(), "mmcblk0p1", "blocks", std::to_string(mib), &error)) << error;
         }
+        std::string cmd = "BB_BOARD_ROOT='" + board_.Root() + "' ";
+        cmd += "'" + bin + "' && cp '" + report + "' '" + board_.Root() + "/report.csv'";
         std::string out;
         *status = bbtest::RunCapture(cmd + " 2>&1", &out);
         EXPECT_EQ(out, "");
@@ -132,16 +123,13 @@ protected:
 
     bbtest::TestBoard board_;
     std::string stored_;
-    std::string unshare_ = Unshare();
 };
 
 }  // namespace
 
 TEST_F(CardTallyProgram, ReportEqualsTheFiguresOfEveryBitrateAndType) {
-    // The host's own file system as the card: its size as statfs tells it.
-    struct statfs fs {};
-    ASSERT_EQ(statfs(board_.Path("/mnt/mmc").c_str(), &fs), 0);
-    const uint64_t hostCard = static_cast<uint64_t>(fs.f_bsize) * fs.f_blocks;
+    // The board's default card: 243,968 clusters of 32 KiB.
+    const uint64_t hostCard = 243968ULL * 32768;
     int status = -1;
     EXPECT_EQ(Run(0, &status), ExpectedReport(hostCard));
     EXPECT_EQ(status, 0);
@@ -149,7 +137,6 @@ TEST_F(CardTallyProgram, ReportEqualsTheFiguresOfEveryBitrateAndType) {
 }
 
 TEST_F(CardTallyProgram, ReportForCardsOfGivenSizes) {
-    if (unshare_.empty()) GTEST_SKIP() << "no private mount namespace on this host";
     struct Card {
         int mib;
         std::vector<std::string> lines;  // worked out by hand
