@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "BoardInit.h"
 #include "BoardPath.h"
 
 namespace {
@@ -87,19 +88,6 @@ unsigned long long UsedBlocks(const std::string& dir, unsigned long long bsize, 
     }
     closedir(d);
     return used;
-}
-
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".new";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -186,9 +174,6 @@ bool BoardVolumeSet(const std::string& root, const std::string& device, const st
     } else {
         return refuse("unknown figure " + key + " (fstype, ro, bsize, blocks, bfree)");
     }
-    const std::string dir = root + "/run/volumes";
-    mkdir((root + "/run").c_str(), 0755);
-    mkdir(dir.c_str(), 0755);
     std::string text = BoardVolumeText(root, device);
     std::string out;
     bool replaced = false;
@@ -205,7 +190,7 @@ bool BoardVolumeSet(const std::string& root, const std::string& device, const st
         at = end + 1;
     }
     if (!replaced) out += key + "=" + value + "\n";
-    if (!WriteAtomically(dir + "/" + device + ".vol", out)) return refuse("cannot write " + dir);
+    if (!BoardSetValue(root, "/run/volumes/" + device + ".vol", out)) return refuse("cannot write below " + root);
     return true;
 }
 
