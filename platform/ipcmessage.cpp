@@ -21,6 +21,8 @@ constexpr int kDefaultKey = 12341234;
 constexpr size_t kTextSize = sizeof(IPCMessage) - sizeof(int32_t);  // 808
 // The largest byte limit asked for; the kernel caps what an unprivileged
 // owner may set at its default.
+// How long a blocked receive waits for a record before it answers none.
+constexpr int64_t kBlockedWaitMs = 50;
 constexpr unsigned long kWantedQueueBytes = 4UL * 1024 * 1024;
 
 // On the queue: a long type, then the record's id, size and data.
@@ -168,20 +170,33 @@ int IPCMessageReceive(IPCMessage* msg, int type, int flag) {
 }
 
 int IPCMessageReceiveBlocked(IPCMessage* msg, int type) {
-    // A System V receive cannot time out: a short burst of polls keeps a
-    // busy exchange fast, then 2 ms pauses keep an idle receiver cheap.
-    for (int spin = 0; spin < 20; ++spin) {
-        int r = IPCMessageReceive(msg, type, 1);
-        if (r != 0) return r;
-        sched_yield();
+    // A System V receive cannot time out. While records keep coming, a short
+    // burst of polls keeps the exchange fast; an idle receiver polls less and
+    // less often (1 ms doubling to 8 ms, so it costs little), and waits long
+    // enough that its caller's pause between calls is a small share of the time.
+    thread_local bool busy = false;
+    if (busy) {
+        for (int spin = 0; spin < 20; ++spin) {
+            int r = IPCMessageReceive(msg, type, 1);
+            if (r != 0) return r;
+            sched_yield();
+        }
     }
-    const int64_t deadline = NowMs() + 10;
+    const int64_t deadline = NowMs() + kBlockedWaitMs;
+    long pauseNs = 1000 * 1000;
     for (;;) {
         int r = IPCMessageReceive(msg, type, 1);
-        if (r != 0) return r;
-        if (NowMs() >= deadline) return 0;
-        timespec pause{0, 2 * 1000 * 1000};
+        if (r != 0) {
+            busy = r > 0;
+            return r;
+        }
+        if (NowMs() >= deadline) {
+            busy = false;
+            return 0;
+        }
+        timespec pause{0, pauseNs};
         nanosleep(&pause, nullptr);
+        if (pauseNs < 8 * 1000 * 1000) pauseNs *= 2;
     }
 }
 

@@ -16,7 +16,7 @@ int IPCMessageSend(const IPCMessage* msg);
 // Takes the next record of the given type: 1 when taken, 0 when none, -1 on
 // error. The flag is accepted for the board's signature; the call never waits.
 int IPCMessageReceive(IPCMessage* msg, int type, int flag);
-// The same, waiting at most about 10 ms for a record.
+// The same, waiting at most about 50 ms for a record.
 int IPCMessageReceiveBlocked(IPCMessage* msg, int type);
 // Drops every waiting record of every type.
 int IPCMessageClear();

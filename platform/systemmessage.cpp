@@ -75,7 +75,7 @@ int SystemMessageReceiveBlocked(SystemMessage* msg, int type) {
     if (msg == nullptr) return -1;
     Queue& q = Q();
     std::unique_lock<std::mutex> lock(q.mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     for (;;) {
         if (TakeLocked(q, msg, type)) return 1;
         if (q.cv.wait_until(lock, deadline) == std::cv_status::timeout) {

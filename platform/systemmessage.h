@@ -12,7 +12,7 @@ int SystemMessageInit(int key, const char* name);
 int SystemMessageSend(const SystemMessage* msg);
 // Takes the oldest message of that type: 1 when taken, 0 when none.
 int SystemMessageReceive(SystemMessage* msg, int type, int flag);
-// The same, waiting at most about 10 ms.
+// The same, waiting at most about 50 ms; a post wakes it at once.
 int SystemMessageReceiveBlocked(SystemMessage* msg, int type);
 // Drops every waiting message and frees its payload.
 int SystemMessageClear();

@@ -324,7 +324,7 @@ void RecordMainLoop() {
         }
         RecordProcessRun().store(0);
     }
-    RecordIpcSendId(IPC_MSG_TYPE_CAMWRITER, -1);
+    RecordIpcSendStop();
 }
 
 void RecordDestroy() {

@@ -219,6 +219,11 @@ int RecordIpcSendInfo(int id) {
 
 int RecordIpcSendId(int type, int id) { return SendRecord(type, id, 0, nullptr); }
 
+int RecordIpcSendStop() {
+    const int32_t pid = static_cast<int32_t>(getpid());
+    return SendRecord(IPC_MSG_TYPE_CAMWRITER, -1, sizeof pid, &pid);
+}
+
 int RecordIpcSendParam(int id, int value) {
     RecordLog(3, "IPC_MSG_TYPE_MAINCTL : command:%d, param:%d\n", id, value);
     const int32_t v = value;
@@ -312,6 +317,14 @@ void RecordTimerCallback(int id) {
 
 bool RecordIpcHandle(const IPCMessage& msg) {
     if (msg.id == -1) {
+        // The stop record carries its sender's pid: one left in the queue by
+        // a recorder that ended before reading it must not stop the next one.
+        int32_t pid = 0;
+        if (msg.size == static_cast<int>(sizeof pid)) memcpy(&pid, msg.data, sizeof pid);
+        if (pid != static_cast<int32_t>(getpid())) {
+            RecordLog(-1, "Record ipc msg : stop record of process %d dropped\n", static_cast<int>(pid));
+            return true;
+        }
         RecordThreadSend(-1);
         RecordIpcRun().store(0);
         RecordLog(0, "stop IPC Record Thread\n");

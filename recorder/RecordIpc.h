@@ -22,6 +22,8 @@ int RecordIpcSendBuffer(int type, int id, const void* data, int length);
 int RecordIpcSendRtcUpdate(const struct tm& tm);
 // Drops what waits on its own queue.
 void RecordIpcClear();
+// The record that ends this process's IPCRecord thread: id -1 with the pid.
+int RecordIpcSendStop();
 
 int RecordSysSend(int id);
 int RecordSysSendParam(int id, int value);

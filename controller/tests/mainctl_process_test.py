@@ -121,8 +121,11 @@ class Mainctl(unittest.TestCase):
         self.assertTrue(bbtest.wait_for(lambda: comm_pids("camwriter", self.board.root)))
         self.assertTrue(queue_exists(self.board.key))
         p.send_signal(signal.SIGTERM)
-        p.send_signal(signal.SIGINT)  # ignored: the teardown runs once
-        out = self.finish(p)
+        # Once the teardown has begun, a second signal is ignored. (Sent
+        # together, the kernel would deliver the lower-numbered SIGINT first.)
+        out = self.read_until(p, "Mainctl SIGTERM..")
+        p.send_signal(signal.SIGINT)
+        out += self.finish(p)
         self.assertEqual(p.returncode, 1)
         self.assertEqual(out.count("Mainctl Aborted by signal"), 1)
         self.assertNotIn("Mainctl SIGINT..", out)

@@ -139,6 +139,6 @@ TEST_F(IpcService, ReceiveBlockedReturnsWithinItsBound) {
     EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), 0);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(ms, 9);
+    EXPECT_GE(ms, 45);
     EXPECT_LT(ms, 200);
 }

@@ -3,6 +3,7 @@
 #include "RecordIpc.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -97,8 +98,13 @@ TEST_F(RecordIpcTest, EveryCommandPostsItsInternalMessageOrActsItself) {
     RecordIpcHandle(Record(4065, &timer, 4));
     EXPECT_EQ(Sent(1000), (std::vector<int>{1124}));
     EXPECT_EQ(Posted(), (std::vector<int>{246}));
-    // The stop record ends the thread and passes the stop on.
-    EXPECT_FALSE(RecordIpcHandle(Record(-1, nullptr, 0)));
+    // Only this process's own stop record ends the thread and passes the stop on.
+    EXPECT_TRUE(RecordIpcHandle(Record(-1, nullptr, 0)));
+    const int32_t other = static_cast<int32_t>(getpid()) + 1;
+    EXPECT_TRUE(RecordIpcHandle(Record(-1, &other, 4)));
+    EXPECT_EQ(Posted(), (std::vector<int>{}));
+    const int32_t self = static_cast<int32_t>(getpid());
+    EXPECT_FALSE(RecordIpcHandle(Record(-1, &self, 4)));
     EXPECT_EQ(Posted(), (std::vector<int>{-1}));
 }
 

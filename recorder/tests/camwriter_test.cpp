@@ -291,6 +291,19 @@ TEST_F(CamwriterTest, DirectStartWithTwoRearCamerasRecordsAtOnce) {
     EXPECT_EQ(live.fixedSize.fixedDrv[0], 103219200);
 }
 
+TEST_F(CamwriterTest, AStopRecordLeftByAnEarlierRecorderDoesNotStopTheNextOne) {
+    // An earlier recorder can end before its IPC thread reads its own stop
+    // record; the next one finds it waiting in the queue.
+    ControllerPeer early(board_.IpcKey());
+    early.Send(-1, nullptr, 0);
+    const int32_t otherPid = 1;
+    early.Send(-1, &otherPid, sizeof otherPid);
+    Start();
+    StartRecording();
+    EXPECT_TRUE(proc_->WaitOutput("stop record of process 1 dropped", 10s)) << proc_->Output();
+    EXPECT_EQ(proc_->Output().find("stop IPC Record Thread"), std::string::npos);
+}
+
 TEST_F(CamwriterTest, CardsThatCannotBeUsedAreReportedAsNeedingFormat) {
     struct Case {
         const char* removed;
