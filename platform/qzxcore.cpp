@@ -88,6 +88,24 @@ int QZX_snprintf(char* buf, size_t size, const char* fmt, ...) {
     return n;
 }
 
+int QZX_strtrim(const char* text, const char* after, const char* before, char* out, size_t size) {
+    if (text == nullptr || after == nullptr || before == nullptr || out == nullptr || size == 0) return -1;
+    out[0] = '\0';
+    const char* from = text;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::strchr(after, *p) != nullptr) from = p + 1;
+    }
+    const char* to = from + std::strlen(from);
+    for (const char* p = from; *p != '\0'; ++p) {
+        if (std::strchr(before, *p) != nullptr) to = p;
+    }
+    const size_t n = static_cast<size_t>(to - from);
+    if (n == 0 || n >= size) return -1;
+    std::memcpy(out, from, n);
+    out[n] = '\0';
+    return 0;
+}
+
 int write_file(const char* path, const char* text, size_t length) {
     if (path == nullptr || (text == nullptr && length > 0)) return 0;
     const std::string tmp = std::string(path) + ".tmp";

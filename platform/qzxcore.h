@@ -29,6 +29,12 @@ uint64_t QZX_GetSystemTick();
 // length the full text would have, negative on a format error.
 int QZX_snprintf(char* buf, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
+// The part of text after the last character of after (the whole text when
+// there is none) and before the last character of before that follows it
+// ("/mnt/mmc/INF/a.avi", "/", "." gives "a"), into out (size bytes).
+// 0, or -1 when that part is empty or does not fit.
+int QZX_strtrim(const char* text, const char* after, const char* before, char* out, size_t size);
+
 // Writes length bytes as the file's whole content (a temporary file in the
 // same folder, then a rename, so a failed write leaves the old content).
 // Board paths are mapped. Returns 1, or 0 on failure.

@@ -8,6 +8,11 @@
 // Internal messages of events, snapshots and controls (226-255, 260).
 void RecordEventMessage(const SystemMessage& msg);
 
+// An event of type 1 G-sensor, 2 motion or 3 manual; 1 when it started.
+// A high-priority event does not wait for a running one.
+int RecordEventStart(int type, bool highPriority);
+// A picture of the running event's kind; 1 when it was asked for.
+int RecordSnapshot();
 // A file the engine finished: kind 1, 2, 4, 8, 16 or 32. Returns 1.
 int RecordFileClose(int kind, int channel, const char* name);
 int RecordMotionDetected(int channel, int state);

@@ -72,6 +72,13 @@ struct RECORD_AUDIO_SETTING {
     int32_t bitrate;  // the mute flag
 };
 
+// The kind table's name maker of a row: the name from the time, the row's
+// prefix and the channel into out (QENBB_PATH_MAX bytes); temp > 0 asks for
+// the unfinished extension. Its done reporter tells the record layer of a
+// finished file. Both return 0.
+using RECORD_KXR_RowNameMaker = int (*)(void* fileman, int channel, int row, const struct tm* t, char* out, int temp);
+using RECORD_KXR_RowDoneReporter = int (*)(void* fileman, int kind, const char* name, int channel, int bad);
+
 // One row of the kind table (continuous, event, park, -, manual, snapshots).
 struct RECORD_STORAGE_ROW {
     int32_t enable;
@@ -86,6 +93,8 @@ struct RECORD_STORAGE_ROW {
     char folderName[32];
     char extension[32];
     char prefix[32];
+    RECORD_KXR_RowNameMaker nameMaker;
+    RECORD_KXR_RowDoneReporter doneReporter;
 };
 constexpr int RECORD_STORAGE_ROWS = 7;
 
@@ -168,7 +177,11 @@ int RECORD_KXR_FastStopFlag();
 void RECORD_KXR_ClearFastStop();
 int RECORD_KXR_Pause();
 int RECORD_KXR_Resume(int a, int b);
+// Event types 1 and 8 G-sensor, 2 motion, 3 manual; 1 for any other type.
+int RECORD_KXR_EventStart(int type);
 int RECORD_KXR_EventStop();
+// A picture of each channel: types 1, 7, 8 event, 2 park, 3, 4 manual; -1 otherwise.
+int RECORD_KXR_Jpeg_Capture(int type);
 int RECORD_KXR_MD_Start();
 int RECORD_KXR_MD_Stop();
 int RECORD_KXR_Set_MD_Param(const int32_t front[2], const int32_t rear[3][2]);
@@ -211,22 +224,104 @@ int RECORD_KXR_PutUserData(const USERDATA_INFO& in);
 void RECORD_KXR_SetTempOn(int flag);
 int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info);
 int RECORD_KXR_EncodingClockChange(int up);
+// Driver assistance: 0 all off, 1 lane departure on, 2 off, 3 stop-and-go on, 4 off.
+int RECORD_KXR_SetAdasStartStop(int type);
+// The live view's channel (from 1).
+int RECORD_KXR_StreamingChangeChannel(int channel);
+// Volume (low byte) and mute (next byte) reach the engine with the next start.
+int RECORD_KXR_SetAudioEncoder(int value);
+int RECORD_KXR_ParkEventAi();
 int RECORD_KXR_AdasRegion(const CAMWRITER_INFO& info);
 
 // ---- card storage and naming ----------------------------------------------
+// Recording kinds: bit, folder on the card, prefix of the name, extension.
+struct RECORD_KXR_KIND {
+    int bit;
+    const char* folder;
+    const char* prefix;
+    const char* ext;
+};
+// The kind of a bit (1, 2, 4, 8, 16, 32, 64), null for any other value.
+const RECORD_KXR_KIND* RECORD_KXR_KindOf(int bit);
+
+// The file manager's name patterns (POSIX extended, matched ignoring case)
+// and the reserve files' names.
+constexpr const char* RECORD_KXR_TIME_PATTERN = "^[0-9]{8}+_[0-9]{6}$";
+constexpr const char* RECORD_KXR_NAME_PATTERN = "^[0-9]{8}+_[0-9]{6}+_[A-Z]{3}+_[1-9]{1}\\.[A-Z]{2}[A-Z0-9]{1}$";
+constexpr const char* RECORD_KXR_RESERVE_PATTERN =
+    "^.[R]{1}[V]{1}[X]{1}+_[R]{1}[E]{1}[C]{1}+_[R]{1}[E]{1}[S]{1}[E]{1}[R]{1}[V]{1}[E]{1}[A-Z0-9]{1}[0-9]{4}\\.[S]{1}[Y]{1}[S]{1}$";
+constexpr const char* RECORD_KXR_RESERVE_PREFIX = ".RVX_REC_RESERVED";
+
+// The card settings, taken from the information record by the card set-up
+// (only element 0 of each fixed size is used).
+struct RECORD_FILEMAN_PARAM {
+    int32_t fixedEnable;
+    int32_t memoryManage;
+    CAMWRITER_FIXED_SIZE fixed;
+    CAMWRITER_SD_RATIO sd[2];  // card 1, card 2
+};
+RECORD_FILEMAN_PARAM RECORD_KXR_FileManParamOf(const CAMWRITER_INFO& info);
+
 void RECORD_KXR_StorageInit();
-// 0 ready, 1 card 1 or 2 card 2 needs formatting, -1 no usable card.
+// 0 ready, 1 card 1 or 2 card 2 needs formatting, -1 no usable card. Sends
+// the newest of rtcTm and the cards' newest recordings to the controller.
 int RECORD_KXR_SD_Init(int type, const CalendarTime& rtcTm, int* fileCount);
+// Opens the file manager of each card into handles[2]; newest becomes the
+// newest of itself and the cards' newest recordings (*found tells whether a
+// recording was found). 0, or 1 / 2 for the card that needs formatting.
+int RECORD_KXR_FileMan_Init(int type, void* handles[2], const RECORD_FILEMAN_PARAM& param, struct tm* newest,
+                            bool* found, int* fileCount);
+// Recordings of a kind on both cards (0: all).
+int RECORD_KXR_GetTotalFileNum(int kind);
 void RECORD_KXR_FileMan_Refresh();
 void RECORD_KXR_FileMan_DeInit();
 int RECORD_KXR_DeInit();
 int RECORD_KXR_StorageCheck();
+int RECORD_KXR_GetFileTime(const char* path, struct tm* tm);
+int RECORD_KXR_TmCompare(const struct tm* a, const struct tm* b);
+int RECORD_KXR_file_compare_func(const char* name1, const char* name2);
 // The file manager handle of a card (0, 1), null when none.
 void* RECORD_KXR_FileManHandle(int card);
-// Engine callbacks of the start record.
+
+// ---- recording names and completion -------------------------------------
+// Engine callbacks of the start record (engine threads).
 int RECORD_KXR_FileMan_GetFileName(void* fileman, int channel, int kind, const struct tm* start, char* path);
 int RECORD_KXR_FileMan_GetJpgFileName(void* fileman, int channel, int kind, const struct tm* start, char* path);
 int RECORD_KXR_FileMan_RecDone(void* fileman, int kind, const char* path, int channel, int bad);
 int RECORD_KXR_FileMan_JpgRecDone(void* fileman, int kind, const char* path, int channel, int size, int bad);
 int RECORD_KXR_ThumbnailCapture(void* fileman, int channel, const char* path);
+int RECORD_KXR_ThumbnailDone(int db, const uint8_t* data, int size, void* request);
+// The name maker the file manager calls: the next free second from start
+// (null: now). out holds QENBB_PATH_MAX bytes.
+int RECORD_KXR_MakeName(char* out, const char* folder, const struct tm* start, const char* prefix, int channel,
+                        const char* ext);
+// The done reporters of the kinds.
+int RECORD_KXR_FileMan_InfRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_EvtRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_ParkRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_UserRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_UserJpgRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_EventJpgRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_ParkEventJpgRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_ParkEvtRecDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_EvtEncDone(void* fileman, int kind, const char* name, int channel, int bad);
+int RECORD_KXR_FileMan_UserEncDone(void* fileman, int kind, const char* name, int channel, int bad);
+// The kind table's name makers.
+int RECORD_KXR_FileMan_InfGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out, int temp);
+int RECORD_KXR_FileMan_EvtGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out, int temp);
+int RECORD_KXR_FileMan_ParkGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out, int temp);
+int RECORD_KXR_FileMan_UserGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out, int temp);
+int RECORD_KXR_FileMan_ParkEvtGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out,
+                                          int temp);
+int RECORD_KXR_FileMan_UserJpgGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out,
+                                          int temp);
+int RECORD_KXR_FileMan_EventJpgGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out,
+                                           int temp);
+int RECORD_KXR_FileMan_ParkEventJpgGetFileName(void* fileman, int channel, int row, const struct tm* t, char* out,
+                                               int temp);
+// Repair of an unfinished recording by the repair tool (the file manager's
+// thread); path may become the repaired file's new name.
+int RECORD_KXR_FileMan_Recovery(char* path);
+void RECORD_KXR_FileMan_RemovedCallback(const char* path, int db);
 int RECORD_KXR_RecRemove(const FILE_REMOVE_INFO& info);
+int GetTimeFromFilename(const char* name, struct tm* tm);

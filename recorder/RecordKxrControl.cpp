@@ -2,10 +2,12 @@
 // changes and seamless mode switches, motion detection, per-frame data, and
 // the small hooks the state machine calls.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "RecordKxr.h"
 #include "RecordShared.h"
+#include "thumb.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ int RECORD_KXR_Stop() {
     RECORD_KXR_Log(1, "Stop - Start(%d)\n", gFastStop.load());
     const int r = QENBB_Stop(RECORD_KXR_Handle(), 0);
     if (r != 0) RECORD_KXR_Log(-1, "QENBB_Stop failed ret(%d)\n", r);
+    thumb_db_close_all();
     RECORD_KXR_Log(1, "Stop - End(%d)\n", gFastStop.load());
     return r;
 }
@@ -71,6 +74,34 @@ int RECORD_KXR_Pause() {
 int RECORD_KXR_Resume(int a, int b) {
     QENBB_Resume(RECORD_KXR_Handle(), a, b);
     return 0;
+}
+
+int RECORD_KXR_EventStart(int type) {
+    RECORD_KXR_Log(1, "EventStart Start - %d\n", type);
+    const int status = type == 1 || type == 8 ? QENBB_STATUS_EVENT
+                       : type == 2            ? QENBB_STATUS_PARK
+                       : type == 3            ? QENBB_STATUS_MANUAL
+                                              : 0;
+    if (status == 0) {
+        RECORD_KXR_Log(-1, "Event Start - invalid type:%d\n", type);
+        return 1;
+    }
+    const int r = QENBB_SetStatus(RECORD_KXR_Handle(), status, 0);
+    if (r != 0) RECORD_KXR_Log(-1, "RECORD_KXR_EventStart failed ret(%d)\n", r);
+    RECORD_KXR_Log(1, "EventStart - End\n");
+    return r;
+}
+
+int RECORD_KXR_Jpeg_Capture(int type) {
+    const int kind = type == 1 || type == 7 || type == 8 ? QENBB_STATUS_EVENT
+                     : type == 2                         ? QENBB_STATUS_PARK
+                     : type == 3 || type == 4            ? QENBB_STATUS_MANUAL
+                                                         : 0;
+    if (kind == 0) {
+        RECORD_KXR_Log(-1, "%s (type: %d) - type %d is not supported!\n", __func__, type, type);
+        return -1;
+    }
+    return QENBB_CaptureJpeg(RECORD_KXR_Handle(), kind, 0, nullptr);
 }
 
 int RECORD_KXR_EventStop() {
@@ -202,6 +233,56 @@ int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info) {
     }
     return r;
 }
+
+int RECORD_KXR_SetAdasStartStop(int type) {
+    static const char* const kNames[] = {"ENCODER_ADS_ALL_STOP", "ENCODER_ADS_LDWS_START", "ENCODER_ADS_LDWS_STOP",
+                                         "ENCODER_ADS_STOPNGO_START", "ENCODER_ADS_STOPNGO_STOP"};
+    if (type < 0 || type > 4) {
+        RECORD_KXR_Log(0, "RECORD_KXR_SetAdasStartStop type error. type:%d\n", type);
+        return -1;
+    }
+    RECORD_KXR_Log(0, "RECORD_KXR_SetAdasStartStop %s type:%d\n", kNames[type], type);
+    static const char* const kWeights = "/mnt/blackbox/adas/weight.dat";
+    const CAMWRITER_ADAS_PARAM& a = RecordVRParam().video[0].adas;
+    uint8_t record[kAdasRecordSize] = {};
+    if (type == 1) {
+        record[0] = 1;
+        const int32_t lane[12] = {a.ldwsDebug,
+                                  15,
+                                  480,
+                                  320,
+                                  a.ldwsLeftAngle,
+                                  a.ldwsRightAngle,
+                                  static_cast<int32_t>(static_cast<uint32_t>(a.centerX) * 480u / 176u),
+                                  160,
+                                  a.heightOffset_init,
+                                  a.vertex_box_vgap,
+                                  a.vertex_box_hgap,
+                                  10};
+        for (int i = 0; i < 12; ++i) PutLe32(record + 4 + 4 * i, lane[i]);
+    } else if (type == 3) {
+        record[468] = 1;
+        memcpy(record + 472, &kWeights, sizeof kWeights);
+        const int32_t stop[6] = {a.stopngoDebug, 3, 480, 320, a.bonnetY, a.centerX};
+        for (int i = 0; i < 6; ++i) PutLe32(record + 480 + 4 * i, stop[i]);
+    }
+    return QENBB_AdasControl(RECORD_KXR_Handle(), record);
+}
+
+int RECORD_KXR_StreamingChangeChannel(int channel) {
+    QENBB_STREAM_CONTROL c{};
+    c.command = 3;
+    c.liveCamera = channel - 1;
+    return QENBB_StreamingControl(RECORD_KXR_Handle(), &c);
+}
+
+int RECORD_KXR_SetAudioEncoder(int value) {
+    printf("\n\tSetAudioEncoder - volume:%d, mute:%d\n\n", value & 0xFF, (value >> 8) & 0xFF);
+    fflush(stdout);
+    return 1;
+}
+
+int RECORD_KXR_ParkEventAi() { return 0; }
 
 int RECORD_KXR_EncodingClockChange(int up) {
     (void)up;

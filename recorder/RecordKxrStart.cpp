@@ -13,12 +13,17 @@
 #include "RecordKxr.h"
 #include "RecordNet.h"
 #include "RecordShared.h"
+#include "vflist.h"
 
 namespace {
 
 QENBB_START_PARAM gStart{};
 
 void Copy(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src); }
+
+int NoName(void*, int, int, const struct tm*, char*) { return 0; }
+int NoDone(void*, int, const char*, int, int) { return 0; }
+int NoJpgDone(void*, int, const char*, int, int, int) { return 0; }
 
 int KindBits(const CAMWRITER_SD_RATIO& r) {
     return (r.infEnable > 0 ? 1 : 0) | (r.evtEnable > 0 ? 2 : 0) | (r.parkEnable > 0 ? 4 : 0) |
@@ -41,11 +46,22 @@ void FillCard(QENBB_STORAGE_PARAM& s, int index, const CAMWRITER_INFO& info, voi
     s.margin = 10000;
     s.marginLow = 5000;
     s.fileformat = 0;
-    for (auto& g : s.getname) g = RECORD_KXR_FileMan_GetFileName;
-    for (auto& g : s.getjpgname) g = RECORD_KXR_FileMan_GetJpgFileName;
-    s.thumbnail = RECORD_KXR_ThumbnailCapture;
-    for (auto& d : s.done) d = RECORD_KXR_FileMan_RecDone;
-    for (auto& d : s.jpgdone) d = RECORD_KXR_FileMan_JpgRecDone;
+    // The naming and done callbacks, unless the recording-list library names
+    // files itself (2: do-nothing ones) or wants none (3).
+    const int list = vflist_supported(nullptr);
+    if (list == 2) {
+        for (auto& g : s.getname) g = NoName;
+        for (auto& g : s.getjpgname) g = NoName;
+        for (auto& d : s.done) d = NoDone;
+        for (auto& d : s.jpgdone) d = NoJpgDone;
+        s.thumbnail = RECORD_KXR_ThumbnailCapture;
+    } else if (list != 3) {
+        for (auto& g : s.getname) g = RECORD_KXR_FileMan_GetFileName;
+        for (auto& g : s.getjpgname) g = RECORD_KXR_FileMan_GetJpgFileName;
+        s.thumbnail = RECORD_KXR_ThumbnailCapture;
+        for (auto& d : s.done) d = RECORD_KXR_FileMan_RecDone;
+        for (auto& d : s.jpgdone) d = RECORD_KXR_FileMan_JpgRecDone;
+    }
     s.fileman = fileman;
     s.rtype = rtype;
     s.startrtype = QENBB_STATUS_STANDBY;

@@ -78,6 +78,16 @@ std::string BoardUnmapPath(std::string_view p) {
     return std::string(p);
 }
 
+std::string BoardSqueezePath(std::string_view path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 bool BoardRefusesWrite(const char* path) {
     if (!BoardIsHost() || !BoardRoot().empty() || path == nullptr) return false;
     return std::strncmp(path, "/sys/", 5) == 0 || std::strncmp(path, "/dev/", 5) == 0 ||

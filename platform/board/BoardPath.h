@@ -25,6 +25,10 @@ std::string BoardPath(std::string_view boardPath);
 // The board path of a host path below the root (the reverse of BoardPath).
 std::string BoardUnmapPath(std::string_view hostPath);
 
+// The path with repeated slashes and a trailing one dropped ("/mnt//mmc/" is
+// "/mnt/mmc"), so paths compare as text.
+std::string BoardSqueezePath(std::string_view path);
+
 // A host without a root never writes the machine's own /sys, /dev or /proc.
 bool BoardRefusesWrite(const char* path);
 

@@ -24,16 +24,6 @@ bool Covers(const std::string& folder, const std::string& path) {
     return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-std::string Squeezed(const char* path) {
-    std::string out;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '/' && !out.empty() && out.back() == '/') continue;
-        out += *p;
-    }
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
-}
-
 std::string DeviceName(const std::string& device) {
     const size_t slash = device.rfind('/');
     return slash == std::string::npos ? device : device.substr(slash + 1);
@@ -96,7 +86,7 @@ bool BoardMountOf(const char* path, BoardMount* out) {
     if (path == nullptr || out == nullptr) return false;
     FILE* f = BoardFopen("/proc/mounts", "r");
     if (f == nullptr) return false;
-    const std::string p = Squeezed(path);
+    const std::string p = BoardSqueezePath(path);
     bool found = false;
     char line[1024];
     while (fgets(line, sizeof line, f) != nullptr) {

@@ -121,6 +121,13 @@ CAMWRITER_INFO SmallInfo() {
     return r;
 }
 
+void MountSecondCard(const bbtest::TestBoard& board) {
+    std::string mounts = board.Read("/proc/mounts");
+    mounts += "/dev/mmcblk1p1 /mnt/mmc1 vfat rw,relatime 0 0\n";
+    board.Write("/proc/mounts", mounts);
+    board.Write("/run/volumes/mmcblk1p1.vol", "fstype=vfat\nro=0\nbsize=32768\nblocks=32768\nbfree=auto\n");
+}
+
 std::vector<std::string> FilesIn(const std::string& hostDir, const std::string& suffix) {
     std::vector<std::string> out;
     DIR* d = opendir(hostDir.c_str());

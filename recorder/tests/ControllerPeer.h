@@ -53,6 +53,9 @@ private:
 // A small, valid information record: front camera only, 320x240 at 10 frames
 // a second, 1-second clips, 200 kbit/s, card 1 with every kind enabled.
 CAMWRITER_INFO SmallInfo();
+// Mounts a second card (/dev/mmcblk1p1 on /mnt/mmc1, vfat, 1 GiB) in the
+// board's volume model.
+void MountSecondCard(const bbtest::TestBoard& board);
 // Files of a board folder with that ending.
 std::vector<std::string> FilesIn(const std::string& hostDir, const std::string& suffix);
 

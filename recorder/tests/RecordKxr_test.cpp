@@ -265,6 +265,7 @@ TEST_F(RecordKxrTest, StartRecordForDriveMotionAndTimelapseParking) {
 }
 
 TEST_F(RecordKxrTest, AKindOnBothCardsIsRecordedOnCardOne) {
+    rectest::MountSecondCard(services_->Board());
     CAMWRITER_INFO info = rectest::SmallInfo();
     info.sdRatio[1].infEnable = 1;
     info.sdRatio[1].userEnable = 1;

@@ -315,7 +315,10 @@ TEST_F(CamwriterTest, CardsThatCannotBeUsedAreReportedAsNeedingFormat) {
         ASSERT_EQ(system(("rm -rf '" + board_.Path(c.removed) + "'").c_str()), 0);
         Start();
         CAMWRITER_INFO info = SmallInfo();
-        if (c.card2) info.sdRatio[1].infEnable = 1;
+        if (c.card2) {
+            info.sdRatio[1].infEnable = 1;
+            info.sdRatio[1].ratioDrive = 50;
+        }
         const size_t at = StartRecording(4001, info, c.report);
         EXPECT_EQ(peer_->InfoOf(at).recordStatus, 0);
         EXPECT_FALSE(Contains(peer_->Ids(), 1097));
