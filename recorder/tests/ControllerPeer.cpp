@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
+#include "BbLog.h"
+#include "RecordKxr.h"
+#include "RecordLog.h"
 #include "SystemMessage.h"
 #include "ipcmessage.h"
 #include "systemmessage.h"
@@ -85,6 +89,57 @@ RecorderServices::RecorderServices() {
 RecorderServices::~RecorderServices() {
     SystemMessageRemove();
     IPCMessageDeinit();
+}
+
+LogCapture::LogCapture() {
+    setenv("BB_DEBUG_RECORD", "4", 1);
+    setenv("BB_DEBUG_RECORD_KXR", "4", 1);
+    BbLogSetSink(Sink, this);
+    RecordLogInit();
+    RECORD_KXR_LogInit();
+}
+
+LogCapture::~LogCapture() { BbLogSetSink(nullptr, nullptr); }
+
+void LogCapture::Sink(const char* text, void* self) {
+    auto* me = static_cast<LogCapture*>(self);
+    std::lock_guard<std::mutex> lock(me->mutex_);
+    me->text_ += text;
+}
+
+std::string LogCapture::Text() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+}
+
+std::vector<IPCMessage> TakeReports() {
+    std::vector<IPCMessage> out;
+    IPCMessage m;
+    while (IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 0) > 0) out.push_back(m);
+    return out;
+}
+
+std::vector<int> IdsOf(const std::vector<IPCMessage>& reports) {
+    std::vector<int> ids;
+    for (const IPCMessage& m : reports) ids.push_back(m.id);
+    return ids;
+}
+
+std::string NameOf(const IPCMessage& report) {
+    return std::string(reinterpret_cast<const char*>(report.data), strnlen(reinterpret_cast<const char*>(report.data),
+                                                                           static_cast<size_t>(std::max(report.size, 0))));
+}
+
+struct tm TmOf(int year, int mon, int day, int hour, int min, int sec) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = mon - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    t.tm_isdst = -1;
+    return t;
 }
 
 CAMWRITER_INFO SmallInfo() {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,30 @@ public:
 private:
     bbtest::TestBoard board_;
 };
+
+// What the recorder's loggers print while it lives (both are switched on,
+// up to level 4).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string Text() const;
+    bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+private:
+    static void Sink(const char* text, void* self);
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// The reports sent to the controller (type 1000) in this process so far.
+std::vector<IPCMessage> TakeReports();
+std::vector<int> IdsOf(const std::vector<IPCMessage>& reports);
+// The text of a report that carries a file name.
+std::string NameOf(const IPCMessage& report);
+
+// A calendar moment as struct tm (year and month as written, no DST known).
+struct tm TmOf(int year, int mon, int day, int hour, int min, int sec);
 
 // A small, valid information record: front camera only, 320x240 at 10 frames
 // a second, 1-second clips, 200 kbit/s, card 1 with every kind enabled.

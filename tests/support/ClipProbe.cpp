@@ -8,10 +8,14 @@
 namespace bbtest {
 
 ClipProbe ProbeClip(const std::string& hostPath) {
+    // Quoted for the shell whatever the name holds.
+    std::string quoted = "'";
+    for (char c : hostPath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
     std::string out;
     RunCapture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-               "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
-                   hostPath + "' 2>&1",
+               "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +
+                   quoted + " 2>&1",
                &out);
     ClipProbe p;
     char rate[32] = "";
