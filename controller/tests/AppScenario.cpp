@@ -29,6 +29,28 @@ constexpr int kReceivers[] = {IPC_MSG_TYPE_PANELVIEW, IPC_MSG_TYPE_CLIPVIEW, IPC
 
 }  // namespace
 
+bool TakeCardReport(SD_STATUS_INFO* report) {
+    std::vector<SystemMessage> others;
+    bool found = false;
+    WaitFor(
+        [&] {
+            SystemMessage m{};
+            while (!found && SystemMessageReceive(&m, APP_MSG_TYPE_UI, 0) == 1) {
+                if (m.id == APP_MSG_ID_UI_SD_STATUS && m.data != nullptr) {
+                    memcpy(report, m.data, std::min(sizeof *report, static_cast<size_t>(m.param2)));
+                    bbMemFree(m.data);
+                    found = true;
+                } else {
+                    others.push_back(m);
+                }
+            }
+            return found;
+        },
+        std::chrono::seconds(10));
+    for (SystemMessage& m : others) SystemMessageSend(&m);
+    return found;
+}
+
 void AppScenario::Sink(const char* text, void* ctx) {
     auto* self = static_cast<AppScenario*>(ctx);
     std::lock_guard<std::mutex> lock(gLogMutex);
@@ -47,6 +69,7 @@ AppScenario::AppScenario() {
     AppSetChipID();
     AppSetCurrPath((board_.Root() + "/mnt/blackbox/bin/mainctl").c_str());
     DeviceDrvInit();
+    TakeCardReport(&cardReport_);
     AppUiThreadReset();
     AppUiThreadStart();
     TakeDriverCalls();

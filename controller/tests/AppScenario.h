@@ -15,6 +15,7 @@
 #include "CamwriterInfo.h"
 #include "IpcMessage.h"
 #include "MainctlInfo.h"
+#include "SdStatusInfo.h"
 #include "TestBoard.h"
 
 namespace bbtest {
@@ -60,6 +61,9 @@ public:
     CAMWRITER_INFO RecordInfo() const;
 
     TestBoard& Board() { return board_; }
+    // The card driver's first status report, which the fixture takes off the
+    // queue before the test begins (post it to run the card-ready start).
+    const SD_STATUS_INFO& CardReport() const { return cardReport_; }
 
 private:
     static void Sink(const char* text, void* ctx);
@@ -68,6 +72,12 @@ private:
     AppExitCommand exit_{};
     std::vector<std::string> log_;
     std::vector<std::string> calls_;
+    SD_STATUS_INFO cardReport_{-1, 0, -1, 0};
 };
+
+// Waits up to 10 s for the card driver's first status report on the
+// controller's queue and takes it off; every other event stays queued, in
+// its order. False when none came.
+bool TakeCardReport(SD_STATUS_INFO* report);
 
 }  // namespace bbtest

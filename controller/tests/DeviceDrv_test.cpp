@@ -124,13 +124,18 @@ TEST_F(DriverManager, PowerControlIsMadeOnFirstUseAndKept) {
 }
 
 TEST_F(DriverManager, ReleasingThePowerHoldLineEndsTheHostBoardUnlessTheSupplyHoldsIt) {
+    // The card driver's thread may journal its first check meanwhile.
+    auto journaled = [&](const std::string& end) {
+        for (const std::string& l : board.Journal()) {
+            if (l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0) return true;
+        }
+        return false;
+    };
     EXPECT_EXIT(DeviceDrvPowerOff(), ::testing::ExitedWithCode(kBoardExitPowerOff), "");
-    const std::vector<std::string> journal = board.Journal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_NE(journal.back().find(" power off"), std::string::npos);
+    EXPECT_TRUE(journaled(" power off"));
     board.Write("/run/dc_in", "1");
     DeviceDrvPowerOff();
-    EXPECT_NE(board.Journal().back().find("power off: held by DC in"), std::string::npos);
+    EXPECT_TRUE(journaled(" power off: held by DC in"));
 }
 
 TEST_F(DriverManager, RebootDisarmsThePmicWatchdogAndEndsTheHostBoard) {

@@ -113,7 +113,12 @@ Card::Card(const std::string& image, bool partitioned) : number_(gNextCard++) {
     part_ = partitioned ? device_ + "p1" : "";
     unlink(device_.c_str());
     EXPECT_EQ(symlink(image.c_str(), device_.c_str()), 0) << device_;
-    if (partitioned) WriteBytes(part_, {});
+    // The board root's own card has a partition; a whole card has none.
+    if (partitioned) {
+        WriteBytes(part_, {});
+    } else {
+        unlink((device_ + "p1").c_str());
+    }
 }
 
 Card::~Card() {

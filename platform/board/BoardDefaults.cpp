@@ -33,11 +33,16 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/proc/meminfo",
      "MemTotal:         249380 kB\nMemFree:          101220 kB\nMemAvailable:     160512 kB\n"
      "Buffers:            4096 kB\nCached:            60416 kB\n"},
-    // A ready card 1: 7.4 GiB of FAT32 in 32 KiB clusters, free space as written.
+    // A ready card 1 in its slot (the image is BoardCardMake's): 16 GB, its
+    // FAT32 partition mounted, 485,942 clusters of 32 KiB, free space as
+    // written; the card-specific data register without write protection.
     {"/proc/mounts",
      "rootfs / rootfs rw 0 0\n"
      "/dev/mmcblk0p1 /mnt/mmc vfat rw,relatime,fmask=0022,dmask=0022,codepage=437,iocharset=utf8 0 0\n"},
-    {"/run/volumes/mmcblk0p1.vol", "fstype=vfat\nro=0\nbsize=32768\nblocks=243968\nbfree=auto\n"},
+    {"/run/volumes/mmcblk0p1.vol", "fstype=vfat\nro=0\nbsize=32768\nblocks=485942\nbfree=auto\n"},
+    {"/sys/devices/platform/soc/sdc0/sunxi_insert", "inserted\n"},
+    {"/sys/devices/platform/soc/sdc0/sunxi_re_detect", "0\n"},
+    {"/sys/block/mmcblk0/device/csd", "400e00325b590000734f7f800a400000\n"},
     {"/proc/interrupts", "           CPU0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
     {"/run/journal.log", ""},

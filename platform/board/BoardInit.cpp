@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BoardCard.h"
 #include "BoardDefaults.h"
 #include "BoardStubs.h"
 
@@ -92,6 +93,11 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
     if (!MakeDirs(root + "/dev")) return fail("cannot create /dev");
     for (const char* const* d = kBoardHostDevices; *d != nullptr; ++d) {
         if (!Relink(*d, root + *d)) return fail(std::string("cannot link ") + *d);
+    }
+    std::string cardError;
+    if (!BoardCardMake(root, &cardError)) {
+        if (error != nullptr) *error = cardError;
+        return false;
     }
 
     const std::string stub = programDir + "/boardstub";

@@ -1,7 +1,9 @@
 // The stand-ins of a host board root's bin folder: one program, linked under
 // the name of every outside program the system runs. A program with effects
 // (reboot, mount, insmod, ...) is only journaled; a file tool (rm, dd, tar,
-// ...) gets its board paths mapped below the root and runs on the host; a test
+// ...) gets its board paths mapped below the root and runs on the host; the
+// card's (mount, mount.exfat, mkfs.fat) and the network's keep their models
+// (BoardCard.h, BoardNet.h); a test
 // scripts an answer by putting run/stubs/<name>.out and run/stubs/<name>.rc
 // below the root.
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardCard.h"
 #include "BoardJournal.h"
 #include "BoardNet.h"
 #include "BoardPath.h"
@@ -94,9 +97,13 @@ int main(int argc, char** argv) {
         }
         return RunHostTool(name, argv);
     }
-    // The network stand-ins keep the board root's model up to date; a scripted
-    // answer, when a test gave one, replaces the model's.
+    // The card and network stand-ins keep the board root's model up to date;
+    // a scripted answer, when a test gave one, replaces the model's.
     const bool scripted = HasScript(name);
+    if (!scripted) {
+        const int rc = BoardCardStub(name, args);
+        if (rc >= 0) return rc;
+    }
     if (!(scripted && name == "iwgetid")) {
         const int rc = BoardNetStub(name, args);
         if (rc >= 0 && !scripted) return rc;

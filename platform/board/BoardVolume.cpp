@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -59,6 +61,71 @@ long FsMagic(const std::string& type) {
     if (type == "fuseblk") return FUSE_SUPER_MAGIC;
     return 0;
 }
+
+#ifndef BB_TARGET_BOARD
+// Serialises the changes of the mount list and the volume files' counters
+// among the processes of one board root.
+class MountLock {
+public:
+    MountLock() : fd_(open((BoardRoot() + "/run/volumes/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~MountLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    MountLock(const MountLock&) = delete;
+    MountLock& operator=(const MountLock&) = delete;
+
+private:
+    int fd_;
+};
+
+std::vector<std::string> MountLines() {
+    std::string text;
+    BoardReadText("/proc/mounts", &text);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool WriteMountLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return BoardSetValue(BoardRoot(), "/proc/mounts", text);
+}
+
+// Field n (0 device, 1 folder, 2 type, 3 options) of a mount line.
+std::string MountField(const std::string& line, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = line.find(' ', at);
+        if (at == std::string::npos) return "";
+        ++at;
+    }
+    const size_t end = line.find(' ', at);
+    return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Counts one failure down when the volume file asks for it.
+bool FailsOnce(const std::string& device, const std::string& key) {
+    std::map<std::string, std::string> kv = ParseVolume(BoardVolumeText(BoardRoot(), device));
+    unsigned long long n = 0;
+    if (!ParseCount(kv[key], &n) || n == 0) return false;
+    BoardVolumeSet(BoardRoot(), device, key, std::to_string(n - 1), nullptr);
+    return true;
+}
+
+int Fail(int e) {
+    errno = e;
+    return -1;
+}
+#endif
 
 // Blocks taken below a host folder: every file and folder in whole blocks.
 unsigned long long UsedBlocks(const std::string& dir, unsigned long long bsize, int depth) {
@@ -125,7 +192,8 @@ int BoardStatfs(const char* path, struct statfs* st) {
     } else if (!ParseCount(kv["bfree"], &bfree) || bfree > blocks) {
         bfree = blocks;
     }
-    st->f_type = FsMagic(kv["fstype"]);
+    // The FUSE exFAT mount shows as FUSE, whatever the card holds.
+    st->f_type = m.type == "fuseblk" ? FUSE_SUPER_MAGIC : FsMagic(kv["fstype"]);
     st->f_bsize = static_cast<long>(bsize);
     st->f_frsize = static_cast<long>(bsize);
     st->f_blocks = blocks;
@@ -161,8 +229,10 @@ bool BoardVolumeSet(const std::string& root, const std::string& device, const st
         if (!ParseCount(value, &n) || n == 0) return refuse("blocks is a count above 0");
     } else if (key == "bfree") {
         if (value != "auto" && !ParseCount(value, &n)) return refuse("bfree is a count or auto");
+    } else if (key == "mount_fail" || key == "umount_fail") {
+        if (!ParseCount(value, &n)) return refuse(key + " is a count");
     } else {
-        return refuse("unknown figure " + key + " (fstype, ro, bsize, blocks, bfree)");
+        return refuse("unknown figure " + key + " (fstype, ro, bsize, blocks, bfree, mount_fail, umount_fail)");
     }
     std::string text = BoardVolumeText(root, device);
     std::string out;
@@ -194,4 +264,81 @@ std::string BoardVolumeText(const std::string& root, const std::string& device) 
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     fclose(f);
     return text;
+}
+
+int BoardMountFs(const char* device, const char* folder, const char* type, unsigned long flags, const char* data) {
+    if (device == nullptr || folder == nullptr || type == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+#ifdef BB_TARGET_BOARD
+    return mount(device, folder, type, flags, data);
+#else
+    (void)data;
+    if (BoardRoot().empty()) return Fail(EPERM);
+    const std::string dev = BoardSqueezePath(device);
+    const std::string dir = BoardSqueezePath(folder);
+    const std::string name = DeviceName(dev);
+    struct stat st {};
+    if (dev.compare(0, 5, "/dev/") != 0 || !ValidDevice(name) || BoardStat(dev.c_str(), &st) != 0) return Fail(ENOENT);
+    if (BoardStat(dir.c_str(), &st) != 0) return Fail(ENOENT);
+    if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
+    MountLock lock;
+    std::vector<std::string> lines = MountLines();
+    for (const std::string& l : lines) {
+        if (MountField(l, 1) == dir) return Fail(EBUSY);
+    }
+    std::map<std::string, std::string> kv = ParseVolume(BoardVolumeText(BoardRoot(), name));
+    if (kv.empty()) return Fail(EINVAL);
+    const std::string want = type;
+    const std::string& fs = kv["fstype"];
+    const bool fits = (want == "vfat" || want == "msdos") ? (fs == "vfat" || fs == "msdos")
+                      : want == "fuseblk"               ? fs == "exfat"
+                                                        : fs == want;
+    if (!fits) return Fail(EINVAL);
+    if (FailsOnce(name, "mount_fail")) return Fail(EIO);
+    const bool ro = (flags & MS_RDONLY) != 0 || kv["ro"] == "1";
+    const std::string mode = ro ? "ro" : "rw";
+    const std::string options =
+        want == "fuseblk" ? mode + ",nosuid,nodev,relatime,user_id=0,group_id=0,allow_other,blksize=4096"
+                          : mode + ",relatime,fmask=0022,dmask=0022,codepage=437,iocharset=utf8";
+    lines.push_back(dev + " " + dir + " " + want + " " + options + " 0 0");
+    if (!WriteMountLines(lines)) return Fail(EIO);
+    return 0;
+#endif
+}
+
+int BoardUmountFs(const char* folder) {
+    if (folder == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+#ifdef BB_TARGET_BOARD
+    return umount(folder);
+#else
+    if (BoardRoot().empty()) return Fail(EPERM);
+    const std::string dir = BoardSqueezePath(folder);
+    MountLock lock;
+    std::vector<std::string> lines = MountLines();
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (MountField(lines[i], 1) != dir) continue;
+        if (FailsOnce(DeviceName(MountField(lines[i], 0)), "umount_fail")) return Fail(EBUSY);
+        lines.erase(lines.begin() + static_cast<long>(i));
+        if (!WriteMountLines(lines)) return Fail(EIO);
+        return 0;
+    }
+    return Fail(EINVAL);
+#endif
+}
+
+std::string BoardMountListing() {
+    std::string out;
+#ifndef BB_TARGET_BOARD
+    for (const std::string& l : MountLines()) {
+        const std::string dev = MountField(l, 0);
+        out += (dev.compare(0, 1, "/") == 0 ? BoardPath(dev) : dev) + " on " + BoardPath(MountField(l, 1)) + " type " +
+               MountField(l, 2) + " (" + MountField(l, 3) + ")\n";
+    }
+#endif
+    return out;
 }

@@ -11,7 +11,14 @@
 //       blocks  blocks of the whole card
 //       bfree   free blocks, or "auto": blocks minus what is really written
 //               below the mount folder, every file and folder rounded up to
-//               whole blocks, so a small modelled card really fills up.
+//               whole blocks, so a small modelled card really fills up;
+//       mount_fail, umount_fail
+//               how many of the next mounts or unmounts of the card fail
+//               (counted down by each one that fails).
+// A mount adds the card's line to /proc/mounts and an unmount takes it out,
+// as the kernel would: only for a device below the board root whose volume
+// file holds a file system of the asked type (vfat; fuseblk for the FUSE
+// exFAT mount of an exfat card), read-only when ro is 1.
 // A path on no modelled volume gets the host's own figures. The files under
 // a mount folder are plain files of the host; nothing stops a write past the
 // modelled size, only statfs tells of it.
@@ -34,6 +41,16 @@ struct BoardMount {
 bool BoardMountOf(const char* path, BoardMount* out);
 // statfs of a board path. -1 with errno when the path does not exist.
 int BoardStatfs(const char* path, struct statfs* st);
+// mount(2) and umount(2) of a card on the board; the model above on a host.
+// 0, or -1 with errno (ENOENT no such device or folder, EBUSY the folder is
+// mounted already or busy, EINVAL not that file system or nothing mounted,
+// EIO a mount made to fail).
+int BoardMountFs(const char* device, const char* folder, const char* type, unsigned long flags, const char* data);
+int BoardUmountFs(const char* folder);
+// Host: the mount list as mount(8) prints it, with host paths, as a shell
+// pipeline on a host sees every path ("<device> on <folder> type <type>
+// (<options>)" a line).
+std::string BoardMountListing();
 
 // Host side, for boardctl and tests: one figure of a card's volume file
 // below a board root (written beside and renamed). Keys and values are

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "BoardCard.h"
 #include "BoardInit.h"
 #include "BoardVolume.h"
 
@@ -20,6 +21,7 @@ int Usage() {
             "       boardctl [-r DIR] get BOARD_PATH\n"
             "       boardctl [-r DIR] journal\n"
             "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
+            "       boardctl [-r DIR] card remove|insert\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -124,6 +126,20 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        return 0;
+    }
+    if (verb == "card" && left == 1) {
+        // Takes the card out of its slot or puts it back, with the hot-plug
+        // events the kernel would send.
+        const std::string v = argv[i];
+        if (v != "remove" && v != "insert") return Usage();
+        std::string error, warning;
+        const bool ok = v == "remove" ? BoardCardRemove(root, &error, &warning) : BoardCardInsert(root, &error, &warning);
+        if (!ok) {
+            fprintf(stderr, "boardctl: %s\n", error.c_str());
+            return 1;
+        }
+        if (!warning.empty()) fprintf(stderr, "boardctl: the card is %s; %s\n", v == "remove" ? "out" : "in", warning.c_str());
         return 0;
     }
     return Usage();

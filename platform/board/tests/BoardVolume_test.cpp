@@ -34,7 +34,7 @@ TEST(BoardVolume, TheDefaultCardIsAMountedFatCardWhoseFreeSpaceFollowsWhatIsWrit
     ASSERT_EQ(BoardStatfs("/mnt/mmc", &before), 0);
     EXPECT_EQ(before.f_type, 0x4d44);
     EXPECT_EQ(before.f_bsize, 32768);
-    EXPECT_EQ(before.f_blocks, 243968u);
+    EXPECT_EQ(before.f_blocks, 485942u);
     EXPECT_EQ(before.f_flags & ST_RDONLY, 0u);
     // A folder takes a block, a file of 40,000 bytes two.
     ASSERT_EQ(BoardMkdir("/mnt/mmc/INF", 0755), 0);

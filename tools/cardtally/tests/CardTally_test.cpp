@@ -128,8 +128,8 @@ protected:
 }  // namespace
 
 TEST_F(CardTallyProgram, ReportEqualsTheFiguresOfEveryBitrateAndType) {
-    // The board's default card: 243,968 clusters of 32 KiB.
-    const uint64_t hostCard = 243968ULL * 32768;
+    // The board's default card: 485,942 clusters of 32 KiB.
+    const uint64_t hostCard = 485942ULL * 32768;
     int status = -1;
     EXPECT_EQ(Run(0, &status), ExpectedReport(hostCard));
     EXPECT_EQ(status, 0);
