@@ -13,3 +13,9 @@ int AppPostNetConfigEvent(int id, const void* record) {
     APP_LOG(3, "APP_MSG_TYPE_UI Net Config:%d\n", id);
     return AppUiMsgSendData(id, record, record != nullptr ? static_cast<int>(sizeof(NetDevice)) : 0);
 }
+
+// Until Wi-Fi switching is built the module stays as it is.
+int AppWifiOnOff(int on, int audio, int gui) {
+    APP_LOG(0, "AppWifiOnOff(on:%d, audio:%d, gui:%d)\n", on, audio, gui);
+    return 0;
+}

@@ -1,6 +1,8 @@
 #include "AppSleep.h"
 
 #include "AppDebug.h"
+#include "BoardPath.h"
+#include "BoardPower.h"
 
 namespace {
 
@@ -8,6 +10,7 @@ int gSleepMode = 0;
 int gWakeType = 0;
 int gSleepReason = 0;
 int gFastWakeup = 0;
+int gSleepWakeupFlag = 0;
 
 }  // namespace
 
@@ -29,11 +32,17 @@ void AppSetFastWakeup(int flag) { gFastWakeup = flag; }
 
 int AppGetFastWakeup() { return gFastWakeup; }
 
+void AppSetSleepWakeupFlag(int flag) { gSleepWakeupFlag = flag; }
+
+int AppGetSleepWakeupFlag() { return gSleepWakeupFlag; }
+
 // Until the sleep cycle is built the unit never sleeps: no suspend is
-// counted, the sleep loop resumes at once and no copy is kept.
+// counted, a host ends where the suspend would be, the board resumes at once
+// and no copy is kept.
 int AppGetSleepCount() { return 0; }
 
 void AppPowerOnWait(AppExitCommand* exit) {
+    if (BoardIsHost()) BoardHostExit(kBoardExitSleep, "sleep");
     APP_LOG(0, "stop App PowerOnWait. command:%d\n", 0);
     exit->command = 0;
     exit->subtype = 0;
@@ -45,3 +54,6 @@ int AppSaveWakeupRecordInfo(int recordMode) {
 }
 
 int AppRestoreWakeupRecordInfo() { return 0; }
+
+// Until the core voltage is driven every step is skipped.
+int AppCoreVoltageStep() { return 0; }

@@ -23,3 +23,9 @@ void AppPowerOnWait(AppExitCommand* exit);
 int AppSaveWakeupRecordInfo(int recordMode);
 // 1 after restoring a kept copy into camwriterInfo, 0 when none fits.
 int AppRestoreWakeupRecordInfo();
+// Set on every sleep entry, cleared on the return to driving; while set the
+// parking time-out that leads back into sleep is one minute.
+void AppSetSleepWakeupFlag(int flag);
+int AppGetSleepWakeupFlag();
+// One temperature-driven step of the core voltage: 1 evaluated, 0 skipped.
+int AppCoreVoltageStep();

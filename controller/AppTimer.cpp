@@ -138,21 +138,11 @@ int AppTimerHdrCheck(int id, AppExitCommand* exit) {
 }
 
 // Until these expiries are built each only logs its timer.
-int AppTimerMotionWaitTimeout(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
 int AppTimerWarningDisplay(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
 int AppTimerErrorAnnounce(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
-int AppTimerStopWatch(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerStartWatch(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerAliveWatch(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
 int AppTimerNeedFormatWait(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerParkTimeout(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
 int AppTimerAutoStartStop(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
@@ -175,12 +165,6 @@ int AppTimerAutoTouch(int id, AppExitCommand* exit) { return Pending(id, exit); 
 int AppTimerWifiTransferRetry(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
 int AppTimerSessionKeepAlive(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerMotionSkip(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerParkDelay(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerParkEventCountDelay(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
 int AppTimerSpy(int id, AppExitCommand* exit) { return Pending(id, exit); }
 

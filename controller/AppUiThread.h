@@ -64,7 +64,20 @@ struct AppLoopState {
     int32_t testVolume;
     int32_t testBrightness;
     int32_t forcedNightVision;  // the card forces night vision on
+    int32_t forcedParkRecord;     // the card forces parking recording
+    int32_t parkTimeOutOverride;  // ms, 0 none
+    int32_t sleepTest;            // the card's short sleep cycle, with its period in seconds
+    int32_t sleepTestPeriod;
+    int32_t wifiOnStart;  // the card switches Wi-Fi on at every drive start
     AppTestState test;
+    // Recording control.
+    int32_t parkTimeOutValue;  // ms last armed
+    int32_t parkTimeOutArmed;
+    int32_t motionSkip;  // motion starts refused until timer 44
+    int32_t frontSensorError;
+    int32_t rearSensorError;
+    int32_t gpsPromptPlayed;
+    int32_t wifiStartSkip;  // the next drive start leaves Wi-Fi alone once
 };
 AppLoopState& AppState();
 

@@ -1,5 +1,7 @@
 #include "AppScenario.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -58,6 +60,11 @@ void AppScenario::Sink(const char* text, void* ctx) {
 }
 
 AppScenario::AppScenario() {
+    // The loop starts the programs it needs from the program folder: here
+    // they are missing, so no real recorder or Wi-Fi manager joins a test.
+    for (const char* name : {"camwriter", "wlanlink", "clipview", "panelview"}) {
+        unlink(board_.Path(std::string("/mnt/blackbox/bin/") + name).c_str());
+    }
     BbLogSetLevel(gAppLog, 4);
     BbLogSetSink(&AppScenario::Sink, this);
     DrvCallRecordEnable(true);

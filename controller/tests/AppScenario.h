@@ -1,6 +1,7 @@
 // The event-loop scenario fixture: the controller's event loop run in the
 // test's own thread against a private board root and queue key, with the
-// drivers of DeviceDrvInit and the timers on a virtual clock. A test posts
+// drivers of DeviceDrvInit and the timers on a virtual clock; the board's
+// program folder holds none of the programs the loop starts. A test posts
 // events (or IPC records through the IPC App thread's handling), pumps the
 // loop and looks at what resulted: the IPC records sent to the other
 // programs, the driver calls (prompts among them), the armed timers, the
