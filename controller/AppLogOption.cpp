@@ -22,6 +22,8 @@ int AppLogOptionCheck() {
     return 0;
 }
 
+void AppLogOptionReset() { gChecked = 0; }
+
 void AppLogClose(int killTestTimers, int keepConsole) {
     (void)keepConsole;
     if (killTestTimers > 0) {

@@ -10,3 +10,5 @@ int AppLogOptionCheck();
 // tests; keepConsole 0 points standard output back to the console when the
 // system log had taken it.
 void AppLogClose(int killTestTimers, int keepConsole);
+// The next AppLogOptionCheck reads the switches again.
+void AppLogOptionReset();
