@@ -146,6 +146,21 @@ void CDriverCommon::Call(const char* format, ...) {
     DrvCallRecord("%s.%s", GetName(), text);
 }
 
+void CDriverCommon::Framed(int level, const char* rule, bool red, const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    size_t n = strlen(text);
+    while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
+    const char* on = red ? "\33[1m\33[31m" : "";
+    const char* off = red ? "\33[0m" : "";
+    DrvDebug(level, "%s%s%s\n", on, rule, off);
+    DrvDebug(level, "%s%s%s\n", on, text, off);
+    DrvDebug(level, "%s%s%s\n", on, rule, off);
+}
+
 int CDriverPlain::Destroy() { return 1; }
 
 int CDriverPlain::Enable() { return SwitchFlag(1); }

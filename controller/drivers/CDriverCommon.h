@@ -26,6 +26,8 @@ public:
     int Enable() override;
     int Disable() override;
     int IsEnable() override;
+    // The worker's poll interval in ms.
+    int Period() const { return m_period.load(); }
 
 protected:
     // Sets the period and the run flag and starts entry(this). Logs the
@@ -45,6 +47,10 @@ protected:
     int SwitchThread(int on);
     // Adds "<name>.<text>" to the record of driver calls (DrvCall.h).
     void Call(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A text between two rule lines at level; with red every line is bold
+    // red ("\33[1m\33[31m" ... "\33[0m"), the form of the event banners.
+    void Framed(int level, const char* rule, bool red, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
 
     const int32_t m_id;
     std::atomic<int32_t> m_period{0};

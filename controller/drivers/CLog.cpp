@@ -46,3 +46,10 @@ int CLog::TemperatureEnable() { return 0; }
 int CLog::GSensorEnable() { return 0; }
 
 int CLog::OBDEnable() { return 0; }
+
+int CLog::GSensorPush(float x, float y, float z) {
+    (void)x;
+    (void)y;
+    (void)z;
+    return 0;
+}

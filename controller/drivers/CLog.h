@@ -24,4 +24,6 @@ public:
     int TemperatureEnable();
     int GSensorEnable();
     int OBDEnable();
+    // Appends one line of acceleration (g) to the G-sensor log when it is open.
+    int GSensorPush(float x, float y, float z);
 };

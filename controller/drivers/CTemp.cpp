@@ -1,5 +1,10 @@
 #include "CTemp.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "BoardPath.h"
+
 CTemp::CTemp(int id, const char* name, CMicom* micom, CRtc* rtc, CGsensor* gsensor)
     : CDriverCommon(id, name, "BB_DEBUG_TEMP") {
     (void)micom;
@@ -15,7 +20,12 @@ CTemp::~CTemp() {
 
 int CTemp::IsReady() { return 1; }
 
-int CTemp::GetTemperature() { return 45; }
+// The board's thermal zone in millidegrees; 45 degrees when it cannot be read.
+int CTemp::GetTemperature() {
+    std::string text;
+    if (!BoardReadText("/sys/devices/virtual/thermal/thermal_zone0/temp", &text, 64) || text.empty()) return 45;
+    return atoi(text.c_str()) / 1000;
+}
 
 int CTemp::GetPowerOffTemp() { return 105; }
 

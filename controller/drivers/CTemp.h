@@ -1,5 +1,5 @@
-// Temperature driver (id 8). Stand-in until the driver is built: a steady
-// 45 degrees, never too hot.
+// Temperature driver (id 8). Stand-in until the driver is built: the board's
+// thermal zone as it reads now (45 degrees on a bench), with no events.
 #pragma once
 
 #include <cstdint>

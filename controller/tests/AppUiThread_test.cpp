@@ -107,6 +107,8 @@ TEST(EventLoop, EventsAreHandledInTheOrderPostedTimerExpiriesIncluded) {
 
 TEST(EventLoop, TheSecondTimerRefreshesTheInformationRecord) {
     bbtest::AppScenario s;
+    // The supply driver has a voltage once its first sample window is full.
+    ASSERT_TRUE(bbtest::WaitFor([] { return batteryDrv->GetVoltage() > 0.0f; }, std::chrono::seconds(3)));
     s.Advance(5000);  // 39 five times, and 42 (system status) once
     EXPECT_FALSE(s.Pump());
     s.Advance(1000);

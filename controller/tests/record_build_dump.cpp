@@ -3,6 +3,8 @@
 // recorder record's build) and writes them as hex, followed by what the
 // settings store and the drivers answered, one "V name value" line each.
 // The layout test reads the bytes at the documented offsets.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,6 +49,8 @@ int main() {
     SystemMessageInit(APP_MSG_KEY, "Mainctl");
     AppSetModelName();
     DeviceDrvInit();
+    // The supply driver has a voltage once its first sample window is full.
+    for (int i = 0; i < 300 && batteryDrv->GetVoltage() <= 0.0f; ++i) usleep(10 * 1000);
     AppUiThreadReset();
     {
         std::lock_guard<std::mutex> lock(AppInfoLock());

@@ -2,7 +2,7 @@
 
 // Sane values of a unit on a bench: ignition on, 12.6 V, 45 degrees.
 const BoardDefaultFile kBoardDefaultFiles[] = {
-    {"/sys/devices/platform/gpadc_iio/gp1data", "1600\n"},
+    {"/sys/devices/platform/gpadc_iio/gp1data", "1633\n"},
     {"/sys/devices/platform/gpadc_iio/gp2data", "0\n"},
     {"/sys/devices/platform/gpadc_iio/gp3data", "0\n"},
     {"/sys/devices/platform/soc/gpiokey/acc_raw", "0\n"},
@@ -43,7 +43,18 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/sys/devices/platform/soc/sdc0/sunxi_insert", "inserted\n"},
     {"/sys/devices/platform/soc/sdc0/sunxi_re_detect", "0\n"},
     {"/sys/block/mmcblk0/device/csd", "400e00325b590000734f7f800a400000\n"},
-    {"/proc/interrupts", "           CPU0\n"},
+    {"/proc/interrupts",
+     "           CPU0\n"
+     " 45:          0  sunxi_pio_edge  gsensor\n"
+     " 46:          0  sunxi_pio_edge  acc\n"},
+    // The accelerometer on the G-sensor bus; the sleep and power files.
+    {"/dev/i2c-3", "# address model\n27 DA280S\n"},
+    {"/sys/power/state", "freeze mem\n"},
+    {"/sys/power/sunxi_debug/time_to_wakeup_ms", "0\n"},
+    {"/sys/devices/platform/soc/pmu0/pmu_ws", "0\n"},
+    {"/sys/devices/platform/soc/gpiokey/disable_irq_wake", "0\n"},
+    {"/sys/devices/platform/n5/state", "0\n"},
+    {"/sys/class/axp/axp_reg", "0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
     {"/run/journal.log", ""},
     {nullptr, nullptr},

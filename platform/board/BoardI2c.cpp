@@ -1,0 +1,160 @@
+#include "BoardI2c.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "BoardI2cChip.h"
+#include "BoardJournal.h"
+#include "BoardPath.h"
+
+namespace {
+
+// Every chip of every bus, and which descriptor belongs to which bus.
+struct Buses {
+    std::recursive_mutex mutex;
+    std::map<std::string, std::map<int, std::unique_ptr<BoardI2cChip>>> chips;
+    std::map<int, std::string> openBus;
+    std::set<std::string> clashes;
+};
+
+Buses& TheBuses() {
+    static Buses* b = new Buses;  // outlives the driver threads at exit
+    return *b;
+}
+
+// "<hex address> <model>" lines: address -> model, first one wins.
+std::map<int, std::string> ParseTable(const std::string& bus, const std::string& text) {
+    std::map<int, std::string> table;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        char* rest = nullptr;
+        const long addr = strtol(line.c_str(), &rest, 16);
+        if (rest == line.c_str() || addr < 0 || addr > 0x7f) continue;
+        std::string model;
+        for (const char* p = rest; *p != '\0'; ++p) {
+            if (*p != ' ' && *p != '\t' && *p != '\r') model += *p;
+        }
+        if (model.empty()) continue;
+        if (!table.emplace(static_cast<int>(addr), model).second) {
+            const std::string key = bus + " " + std::to_string(addr);
+            if (TheBuses().clashes.insert(key).second) {
+                BoardJournal("i2c %s: a second chip at 0x%02lx refused", bus.c_str(), addr);
+            }
+        }
+    }
+    return table;
+}
+
+// The chip the table names at addr, made or kept; null when none is named.
+BoardI2cChip* ChipAt(const std::string& bus, const std::map<int, std::string>& table, int addr) {
+    auto& chips = TheBuses().chips[bus];
+    auto named = table.find(addr);
+    auto have = chips.find(addr);
+    if (named == table.end()) {
+        // A chip taken off the bus starts from power-on when it comes back.
+        if (have != chips.end()) chips.erase(have);
+        return nullptr;
+    }
+    if (have != chips.end() && have->second->Model() == named->second) return have->second.get();
+    std::unique_ptr<BoardI2cChip> chip = BoardI2cMakeChip(named->second);
+    if (chip == nullptr) return nullptr;
+    BoardI2cChip* p = chip.get();
+    chips[addr] = std::move(chip);
+    return p;
+}
+
+std::string ReadTable(int fd) {
+    std::string text;
+    char buf[1024];
+    off_t off = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, off);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        off += n;
+        if (text.size() > 16384) break;
+    }
+    return text;
+}
+
+}  // namespace
+
+int BoardI2cOpen(const char* busPath) {
+    const int fd = BoardOpen(busPath, O_RDWR | O_CLOEXEC);
+    if (fd < 0 || !BoardIsHost()) return fd;
+    Buses& b = TheBuses();
+    std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    b.openBus[fd] = busPath;
+    return fd;
+}
+
+int BoardI2cClose(int fd) {
+    if (BoardIsHost()) {
+        Buses& b = TheBuses();
+        std::lock_guard<std::recursive_mutex> lock(b.mutex);
+        b.openBus.erase(fd);
+    }
+    return close(fd);
+}
+
+int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
+    if (!BoardIsHost()) return ioctl(fd, I2C_RDWR, data);
+    if (data == nullptr || data->msgs == nullptr || data->nmsgs == 0 || data->nmsgs > I2C_RDWR_IOCTL_MAX_MSGS) {
+        errno = EINVAL;
+        return -1;
+    }
+    Buses& b = TheBuses();
+    std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    auto bus = b.openBus.find(fd);
+    if (bus == b.openBus.end()) {
+        errno = ENOTTY;
+        return -1;
+    }
+    const std::map<int, std::string> table = ParseTable(bus->second, ReadTable(fd));
+    for (unsigned i = 0; i < data->nmsgs; ++i) {
+        const i2c_msg& m = data->msgs[i];
+        BoardI2cChip* chip = ChipAt(bus->second, table, m.addr);
+        const bool ok = chip != nullptr && ((m.flags & I2C_M_RD) != 0 ? chip->Read(m.buf, m.len)
+                                                                       : chip->Write(m.buf, m.len));
+        if (!ok) {
+            errno = ENXIO;
+            return -1;
+        }
+    }
+    return static_cast<int>(data->nmsgs);
+}
+
+BoardI2cChip* BoardI2cFindChip(const char* busPath, int address) {
+    std::string text;
+    if (!BoardReadText(busPath, &text, 16384)) return nullptr;
+    Buses& b = TheBuses();
+    std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    return ChipAt(busPath, ParseTable(busPath, text), address);
+}
+
+void BoardI2cShockBus(const char* busPath) {
+    std::string text;
+    if (!BoardReadText(busPath, &text, 16384)) return;
+    Buses& b = TheBuses();
+    std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    const std::map<int, std::string> table = ParseTable(busPath, text);
+    for (const auto& entry : table) {
+        if (BoardI2cChip* chip = ChipAt(busPath, table, entry.first)) chip->Shock();
+    }
+}
+
+std::recursive_mutex& BoardI2cMutex() { return TheBuses().mutex; }

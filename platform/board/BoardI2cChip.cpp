@@ -1,0 +1,114 @@
+#include "BoardI2cChip.h"
+
+#include "BoardI2cChips.h"
+
+#include <cstring>
+
+BoardI2cChip::BoardI2cChip(const char* model) : model_(model) {}
+
+BoardI2cChip::~BoardI2cChip() = default;
+
+void BoardI2cChip::PowerOn() {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    memset(regs_, 0, sizeof regs_);
+    pointer_ = 0;
+    latched_ = false;
+    Defaults();
+}
+
+bool BoardI2cChip::Write(const uint8_t* bytes, size_t n) {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    if (!answering_) return false;
+    if (n == 0) return true;
+    pointer_ = bytes[0];
+    for (size_t i = 1; i < n; ++i) {
+        const int reg = pointer_ & 0xff;
+        regs_[reg] = bytes[i];
+        writes_.emplace_back(reg, bytes[i]);
+        OnWrite(reg, bytes[i]);
+        pointer_ = (reg + 1) & 0xff;
+    }
+    return true;
+}
+
+bool BoardI2cChip::Read(uint8_t* out, size_t n) {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    if (!answering_) return false;
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = OnRead(pointer_ & 0xff);
+        pointer_ = (pointer_ + 1) & 0xff;
+    }
+    return true;
+}
+
+void BoardI2cChip::PutUpperPair(uint8_t* p, int v) {
+    const int t = v & 0x3ff;
+    p[0] = static_cast<uint8_t>((t & 0x03) << 6);
+    p[1] = static_cast<uint8_t>(t >> 2);
+}
+
+void BoardI2cChip::PutWordPair(uint8_t* p, int v) {
+    const int w = ((v & 0x3ff) << 6) & 0xffff;
+    p[0] = static_cast<uint8_t>(w & 0xff);
+    p[1] = static_cast<uint8_t>(w >> 8);
+}
+
+void BoardI2cChip::PutLowPair(uint8_t* p, int v) {
+    p[0] = static_cast<uint8_t>(v & 0xff);
+    p[1] = static_cast<uint8_t>((v >> 8) & 0xff);
+}
+
+bool BoardI2cChip::DataByte(int reg, int first, void (*put)(uint8_t*, int), int a, int b, int c, uint8_t* out) {
+    if (reg < first || reg >= first + 6) return false;
+    uint8_t block[6];
+    put(block, a);
+    put(block + 2, b);
+    put(block + 4, c);
+    *out = block[reg - first];
+    return true;
+}
+
+uint8_t BoardI2cChip::OnRead(int reg) { return regs_[reg]; }
+
+void BoardI2cChip::OnWrite(int, uint8_t) {}
+
+void BoardI2cChip::SetAccel(int x, int y, int z) {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    x_ = x;
+    y_ = y;
+    z_ = z;
+}
+
+void BoardI2cChip::Shock() {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    if (MotionArmed()) latched_ = true;
+}
+
+void BoardI2cChip::SetAnswering(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    answering_ = on;
+}
+
+std::vector<std::pair<int, int>> BoardI2cChip::TakeWrites() {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    std::vector<std::pair<int, int>> out;
+    out.swap(writes_);
+    return out;
+}
+
+int BoardI2cChip::Reg(int reg) const {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    return regs_[reg & 0xff];
+}
+
+std::unique_ptr<BoardI2cChip> BoardI2cMakeChip(const std::string& model) {
+    std::unique_ptr<BoardI2cChip> chip;
+    if (model == "ADXL345") chip = std::make_unique<I2cChipAdxl345>();
+    if (model == "BMA250E") chip = std::make_unique<I2cChipBma250e>();
+    if (model == "BMA253") chip = std::make_unique<I2cChipBma253>();
+    if (model == "DA280") chip = std::make_unique<I2cChipDa280>();
+    if (model == "DA280S") chip = std::make_unique<I2cChipDa280s>();
+    if (model == "MC3416P") chip = std::make_unique<I2cChipMc3416p>();
+    if (chip != nullptr) chip->PowerOn();
+    return chip;
+}
