@@ -176,6 +176,18 @@ CAMWRITER_INFO SmallInfo() {
     return r;
 }
 
+CAMWRITER_INFO TwoChannels() {
+    CAMWRITER_INFO r = SmallInfo();
+    r.rearTotal = 1;
+    r.rearConnect[0] = 1;
+    r.rearIndex[0] = 1;
+    r.rearResolution[0] = 160;
+    r.resolution.captureWidth[1] = r.resolution.driveEncWidth[1] = r.resolution.parkEncWidth[1] = 160;
+    r.resolution.captureHeight[1] = r.resolution.driveEncHeight[1] = r.resolution.parkEncHeight[1] = 120;
+    r.fps.driveCapFPS[1] = r.fps.parkCapFPS[1] = 5;
+    return r;
+}
+
 void MountSecondCard(const bbtest::TestBoard& board) {
     std::string mounts = board.Read("/proc/mounts");
     mounts += "/dev/mmcblk1p1 /mnt/mmc1 vfat rw,relatime 0 0\n";

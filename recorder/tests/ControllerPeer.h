@@ -82,6 +82,8 @@ CAMWRITER_INFO SmallInfo();
 // Mounts a second card (/dev/mmcblk1p1 on /mnt/mmc1, vfat, 1 GiB) in the
 // board's volume model.
 void MountSecondCard(const bbtest::TestBoard& board);
+// SmallInfo with one rear camera: 160x120 at 5 frames a second.
+CAMWRITER_INFO TwoChannels();
 // Files of a board folder with that ending.
 std::vector<std::string> FilesIn(const std::string& hostDir, const std::string& suffix);
 

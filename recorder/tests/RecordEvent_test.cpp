@@ -181,7 +181,7 @@ TEST_F(RecordEventTest, ASnapshotDuringAnEventIsAPictureOfEachChannelReportedOnc
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1131), 1);
     std::string name;
     for (const IPCMessage& m : r) {
-        if (m.id == 1116 && m.size > 0) name = NameOf(m);
+        if (m.id == 1116 && m.data[0] == '/') name = NameOf(m);  // the other one carries the record
     }
     EXPECT_EQ(name.rfind("/mnt/mmc/JPEG/", 0), 0u) << name;
     ASSERT_GT(name.size(), 10u);

@@ -18,18 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Front 320x240 at 10 frames a second, one rear 160x120 at 5.
-CAMWRITER_INFO TwoChannels() {
-    CAMWRITER_INFO r = rectest::SmallInfo();
-    r.rearTotal = 1;
-    r.rearConnect[0] = 1;
-    r.rearIndex[0] = 1;
-    r.rearResolution[0] = 160;
-    r.resolution.captureWidth[1] = r.resolution.driveEncWidth[1] = r.resolution.parkEncWidth[1] = 160;
-    r.resolution.captureHeight[1] = r.resolution.driveEncHeight[1] = r.resolution.parkEncHeight[1] = 120;
-    r.fps.driveCapFPS[1] = r.fps.parkCapFPS[1] = 5;
-    return r;
-}
+using rectest::TwoChannels;
 
 // The repair tool on board paths, as the recorder runs it.
 int Clipmend(const std::vector<std::string>& args) {
