@@ -185,12 +185,14 @@ int AppRecordStart(int startType, int mute) {
     APP_LOG(0, "AppRecordStart start. startType:%d, recordMode:%d(menuon:%d, mute:%d)\n", startType,
             before.recordMode, before.menuOn, mute);
     AppRecorderRun();
+    // The sensor refresh reads the drivers and changes nothing the rebuild
+    // takes: done first, the record's lock is not held across driver calls.
+    AppInfoUpdate();
     // The rebuilt record goes out with the command that starts it: a recorder
     // report copied in between must not replace what this start sends.
     RecordLock lock(AppRecordInfoLock());
     AppRecordInfoUpdate(1, 0);
     camwriterInfo.returnMute = static_cast<uint8_t>(mute);
-    AppInfoUpdate();
     AppKillTimers({APP_TIMER_ID_MOTION_WAIT_TIMEOUT, APP_TIMER_ID_FCWS_DISPLAY, APP_TIMER_ID_LDWS_DISPLAY,
                    APP_TIMER_ID_STOP_GO_DISPLAY, 26});
     const MAINCTL_INFO info = AppRecordStateGet();

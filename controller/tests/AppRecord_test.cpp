@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppLogOption.h"
@@ -103,6 +106,35 @@ TEST(RecordStart, StartTypeAndModePickTheCommand) {
                             [](const std::string& c) { return c.find("BootLogPush") != std::string::npos; }),
               1);
     EXPECT_TRUE(Has(calls, "Log Driver.BootLogPush(0,0,1)"));
+}
+
+TEST(RecordStart, ARecorderReportCopiedMeanwhileNeverReplacesTheStartRecord) {
+    bbtest::AppScenario s;
+    SetMode(1);
+    // The IPC App thread's copies of the recorder's record, as fast as they come.
+    std::atomic<bool> run{true};
+    std::thread reports([&] {
+        while (run) {
+            std::lock_guard<std::recursive_mutex> lock(AppRecordInfoLock());
+            camwriterInfo.recordMode = 9;
+            camwriterInfo.returnMute = 0xee;
+        }
+    });
+    int starts = 0;
+    for (int i = 0; i < 100; ++i) {
+        AppRecordStart(0, 1);
+        for (const IPCMessage& m : s.TakeIpc()) {
+            if (m.type != IPC_MSG_TYPE_CAMWRITER || m.id != IPC_MSG_ID_CAMWRITER_ENCODING_START) continue;
+            CAMWRITER_INFO sent;
+            memcpy(&sent, m.data, sizeof sent);
+            EXPECT_EQ(sent.recordMode, 1);
+            EXPECT_EQ(sent.returnMute, 1);
+            ++starts;
+        }
+    }
+    run = false;
+    reports.join();
+    EXPECT_EQ(starts, 100);
 }
 
 TEST(RecordStart, AfterAFastWakeUpTheStartIsNotSentTwice) {
