@@ -14,26 +14,7 @@ CHILD = bbtest.program("mainctl_test_child")
 EXIT_POWER_OFF, EXIT_REBOOT = 80, 81
 
 
-def comm_pids(name, root):
-    """Live processes of that command name in that board root."""
-    pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/comm" % entry) as f:
-                if f.read().strip() != name:
-                    continue
-            with open("/proc/%s/stat" % entry) as f:
-                if f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
-                    continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if ("BB_BOARD_ROOT=" + root).encode() not in f.read().split(b"\0"):
-                    continue
-        except OSError:
-            continue
-        pids.append(int(entry))
-    return pids
+comm_pids = bbtest.board_pids
 
 
 def queue_exists(key):

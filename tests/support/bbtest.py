@@ -52,6 +52,28 @@ class Board:
         self.close()
 
 
+def board_pids(name, root):
+    """Live processes of that command name in that board root."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % entry) as f:
+                if f.read().strip() != name:
+                    continue
+            with open("/proc/%s/stat" % entry) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                    continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if ("BB_BOARD_ROOT=" + root).encode() not in f.read().split(b"\0"):
+                    continue
+        except OSError:
+            continue
+        pids.append(int(entry))
+    return pids
+
+
 def wait_for(cond, timeout=10.0, step=0.02):
     end = time.monotonic() + timeout
     while True:
