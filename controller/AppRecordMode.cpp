@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "AppDebug.h"

@@ -1,6 +1,7 @@
-// The recording state of MAINCTL_INFO (record mode and status, event,
-// snapshot and driver-assistance state) as the recording handlers read and
-// change it: each access under the record's lock.
+// What the recording handlers share: the recording state of MAINCTL_INFO
+// (record mode and status, event, snapshot and driver-assistance state)
+// read and changed under the record's lock, and small helpers for timers,
+// event texts and the exit command. Event loop thread.
 #pragma once
 
 #include <cstddef>
