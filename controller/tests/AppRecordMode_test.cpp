@@ -375,6 +375,29 @@ TEST_F(RecordMode, AStartedReportBeforeTheSettingsComesRoundAgain) {
     EXPECT_EQ(s_.TakePrompts(), std::vector<std::string>{Prompt(4)});
 }
 
+TEST_F(RecordMode, ModeChangesTheRecorderMadeItselfAreFollowed) {
+    struct Row {
+        int ipc;
+        int mode;
+        const char* led;
+    };
+    const Row rows[] = {
+        {IPC_MSG_ID_MAINCTL_ENCODING_DRIVE_TO_PARK_DONE, 1, "Led Driver.SetStatusMode(6)"},
+        {IPC_MSG_ID_MAINCTL_ENCODING_PARK_TO_DRIVE_DONE, 0, "Led Driver.SetStatusMode(5)"},
+        {IPC_MSG_ID_MAINCTL_ENCODING_PARK_RESTARTED, 1, "Led Driver.SetStatusMode(6)"},
+        {IPC_MSG_ID_MAINCTL_ENCODING_DRIVE_RESTARTED, 0, "Led Driver.SetStatusMode(5)"},
+    };
+    for (const Row& r : rows) {
+        s_.Ipc(r.ipc);
+        ASSERT_FALSE(peer_.Run());
+        const MAINCTL_INFO info = s_.Info();
+        EXPECT_EQ(info.recordMode, r.mode) << r.ipc;
+        EXPECT_EQ(info.recordStatus, 1) << r.ipc;
+        EXPECT_TRUE(Has(s_.TakeDriverCalls(), r.led)) << r.ipc;
+    }
+    EXPECT_TRUE(peer_.TakeCommands().empty());
+}
+
 TEST_F(RecordMode, FrontSensorErrorIsActedOnOnce) {
     Drive();
     s_.Post(APP_MSG_ID_UI_FRONT_SENSOR_ERROR, 1);

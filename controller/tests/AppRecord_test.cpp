@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppDebug.h"
 #include "AppLogOption.h"
 #include "AppRecord.h"
 #include "AppRecordState.h"
@@ -187,6 +188,41 @@ TEST(EventStart, EachKindHasItsLedModeAndCommand) {
         EXPECT_EQ(Has(calls, "Led Driver.SetStatusMode(" + std::to_string(r.led) + ")"), r.led != 0) << r.kind;
         EXPECT_EQ(RecorderIds(s), r.command != 0 ? std::vector<int>{r.command} : std::vector<int>{}) << r.kind;
     }
+}
+
+TEST(RecordCommands, LiveViewAndPictureInPictureCommandsCarryTheirLayout) {
+    bbtest::AppScenario s;
+    const int level = BbLogLevel(gAppLog);
+    struct Row {
+        int (*op)(int);
+        int arg;
+        std::vector<int> commands;
+        int pipType;  // -1 unchanged
+    };
+    const Row rows[] = {
+        {AppRecordLiveChange, 1, {4036}, 2},
+        {AppRecordLiveChange, -1, {4036}, 3},
+        {AppRecordPipTest, 108, {4036}, -1},
+        {AppRecordPipTest, 104, {4037}, -1},
+        {AppRecordPipTest, 7, {}, -1},
+    };
+    for (const Row& r : rows) {
+        r.op(r.arg);
+        EXPECT_EQ(RecorderIds(s), r.commands) << r.arg;
+        if (r.pipType >= 0) {
+            EXPECT_EQ(s.RecordInfo().pip.pipType, r.pipType) << r.arg;
+        }
+        EXPECT_EQ(BbLogLevel(gAppLog), level);
+    }
+    AppRecordLiveStart();
+    EXPECT_EQ(RecorderIds(s), std::vector<int>{IPC_MSG_ID_CAMWRITER_ENCODING_LIVE_START});
+    SetMode(1);
+    AppRecordLedMode();
+    SetMode(0);
+    AppRecordLedMode();
+    const std::vector<std::string> calls = s.TakeDriverCalls();
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "Led Driver.SetStatusMode(6)"),
+              std::find(calls.begin(), calls.end(), "Led Driver.SetStatusMode(5)"));
 }
 
 TEST(SleepOffCheck, PowerOffBecomesSleepOnlyWithTheSettingAndNotForACutSupply) {
