@@ -12,3 +12,5 @@ int AppParkEventLoad(int fill);
 int AppParkEventCount();
 // Posts the park event notification when allowed; 1 when it posted.
 int AppParkEventNotiWithoutGUI();
+// Logs the local time of the card-ready start ("PowerOn Time - ...").
+void AppLogPowerOnTime();

@@ -140,10 +140,6 @@ int AppTimerHdrCheck(int id, AppExitCommand* exit) {
 // Until these expiries are built each only logs its timer.
 int AppTimerWarningDisplay(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
-int AppTimerErrorAnnounce(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
-int AppTimerNeedFormatWait(int id, AppExitCommand* exit) { return Pending(id, exit); }
-
 int AppTimerAutoStartStop(int id, AppExitCommand* exit) { return Pending(id, exit); }
 
 int AppTimerAutoRestart(int id, AppExitCommand* exit) { return Pending(id, exit); }

@@ -19,3 +19,12 @@ int FWUpgradeLog(int level, const char* format, ...) {
     va_end(ap);
     return level;
 }
+
+// Until the upgrade is built the card never holds an image, and a start has
+// nothing to write.
+int FWUpgradeFileCheck() {
+    FWUpgradeLog(0, "no firmware image on the card\n");
+    return 0;
+}
+
+void FWUpgradeStart(int type) { FWUpgradeLog(-1, "FWUpgradeStart(%x): nothing to write\n", type); }

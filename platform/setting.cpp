@@ -771,7 +771,7 @@ int GetRecordFixedSize(int, int channels, CAMWRITER_FIXED_SIZE* sizes, int32_t* 
     return 1;
 }
 
-int GetMemorySpaceAssignRatio(int, CAMWRITER_SD_RATIO* ratio) {
+int GetMemorySpaceAssignRatio(int cardReady, CAMWRITER_SD_RATIO* ratio) {
     if (ratio == nullptr) return 0;
     const SpaceRatio& r = kSpaceRatio[Get(SETTING_ID_MEMORY_ASSIGN)];
     CAMWRITER_SD_RATIO one{};
@@ -790,7 +790,7 @@ int GetMemorySpaceAssignRatio(int, CAMWRITER_SD_RATIO* ratio) {
     one.ejpegEnable = r.numEventJpeg > 0;
     one.ujpegEnable = r.numUserJpeg > 0;
     ratio[0] = one;
-    ratio[1] = one;
+    ratio[1] = cardReady > 0 ? CAMWRITER_SD_RATIO{} : one;
     return 1;
 }
 

@@ -85,8 +85,11 @@ int GetRecordVideoBitrateValue(CAMWRITER_BITRATE* bitrate);
 // others) and the eleven clip lengths (ms) into durations. mode (the record's
 // fixed-size mode) selects nothing on this model. Returns 1, 0 for null.
 int GetRecordFixedSize(int mode, int channels, CAMWRITER_FIXED_SIZE* sizes, int32_t* durations);
-// Space ratios of the memory assignment into ratio[0] and ratio[1] (one per
-// card, the same on both); cardReady selects nothing. Returns 1, 0 for null.
+// Space ratios of the memory assignment into ratio[0] and ratio[1]: the same
+// in both, except that with cardReady > 0 (the controller's record for a
+// ready card 1) the second block stays empty: this model has one card slot,
+// and a recorder given kinds for card 2 would wait for a card that is never
+// there. Returns 1, 0 for null.
 int GetMemorySpaceAssignRatio(int cardReady, CAMWRITER_SD_RATIO* ratio);
 // Capture, drive and park encode sizes of a channel (0 for a channel the
 // model lacks). Returns 1, 0 for a bad channel or null.

@@ -59,7 +59,8 @@ void AppScenario::Sink(const char* text, void* ctx) {
     self->log_.emplace_back(text);
 }
 
-AppScenario::AppScenario() {
+AppScenario::AppScenario(const std::function<void(TestBoard&)>& prepare) {
+    if (prepare) prepare(board_);
     // The loop starts the programs it needs from the program folder: here
     // they are missing, so no real recorder or Wi-Fi manager joins a test.
     for (const char* name : {"camwriter", "wlanlink", "clipview", "panelview"}) {

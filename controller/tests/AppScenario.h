@@ -8,6 +8,7 @@
 // log lines and the two state records.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ namespace bbtest {
 class AppScenario {
 public:
     // The state reset and the start of one loop run, as AppUiThreadRun does.
-    AppScenario();
+    // prepare changes the board before the drivers see it (the card, ...).
+    explicit AppScenario(const std::function<void(TestBoard&)>& prepare = nullptr);
     ~AppScenario();
     AppScenario(const AppScenario&) = delete;
     AppScenario& operator=(const AppScenario&) = delete;

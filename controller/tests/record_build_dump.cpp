@@ -12,6 +12,7 @@
 #include "AppInfo.h"
 #include "AppMonitor.h"
 #include "AppRecordInfo.h"
+#include "AppScenario.h"
 #include "AppShared.h"
 #include "AppShell.h"
 #include "AppUiThread.h"
@@ -51,6 +52,10 @@ int main() {
     DeviceDrvInit();
     // The supply driver has a voltage once its first sample window is full.
     for (int i = 0; i < 300 && batteryDrv->GetVoltage() <= 0.0f; ++i) usleep(10 * 1000);
+    // The card driver's first check runs on its own thread: it is over before
+    // the records are printed.
+    SD_STATUS_INFO card{};
+    bbtest::TakeCardReport(&card);
     AppUiThreadReset();
     {
         std::lock_guard<std::mutex> lock(AppInfoLock());

@@ -296,7 +296,14 @@ TEST_F(SettingStore, RecordingModelValues) {
         EXPECT_EQ(r[0].infEnable, 1);
         EXPECT_EQ(r[0].parkEnable, r[0].ratioPark > 0);
         EXPECT_EQ(r[0].evtEnable, r[0].ratioEvent > 0);
-        EXPECT_EQ(memcmp(&r[0], &r[1], sizeof r[0]), 0);
+        // With card 1 ready the second card records nothing; otherwise both
+        // blocks are the same.
+        const CAMWRITER_SD_RATIO none{};
+        EXPECT_EQ(memcmp(&r[1], &none, sizeof none), 0);
+        CAMWRITER_SD_RATIO both[2] = {};
+        ASSERT_EQ(GetMemorySpaceAssignRatio(0, both), 1);
+        EXPECT_EQ(memcmp(&both[0], &r[0], sizeof r[0]), 0);
+        EXPECT_EQ(memcmp(&both[0], &both[1], sizeof both[0]), 0);
     }
     CAMWRITER_SD_RATIO r[2] = {};
     for (int t = 0; t <= 2; ++t) {
