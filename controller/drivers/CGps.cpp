@@ -24,7 +24,10 @@ void CGps::SetLogEnable(int on) { Call("SetLogEnable(%d)", on); }
 
 void CGps::SetSpeedType(int type) { Call("SetSpeedType(%d)", type); }
 
-int CGps::ClearTimeSync() { return 0; }
+int CGps::ClearTimeSync() {
+    Call("ClearTimeSync()");
+    return 0;
+}
 
 int CGps::BootStart() { return 1; }
 
@@ -52,4 +55,16 @@ int CGps::GetValue() { return 0; }
 int CGps::GetGPSTime(struct tm* tm) {
     if (tm != nullptr) memset(tm, 0, sizeof *tm);
     return 0;
+}
+
+int CGps::ConvertRMCTime2TM(const GPS_RMC_INFO* rmc, struct tm* tm) {
+    if (rmc == nullptr || tm == nullptr) return 0;
+    memset(tm, 0, sizeof *tm);
+    tm->tm_year = 100 + rmc->year;
+    tm->tm_mon = rmc->month - 1;
+    tm->tm_mday = rmc->day;
+    tm->tm_hour = rmc->hour;
+    tm->tm_min = rmc->minute;
+    tm->tm_sec = rmc->second;
+    return 1;
 }

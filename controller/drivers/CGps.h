@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "CDriverCommon.h"
+#include "GpsRmcInfo.h"
 
 class CLog;
 
@@ -32,4 +33,6 @@ public:
     int GetMaxSpeed();
     int GetValue();
     int GetGPSTime(struct tm* tm);
+    // The date and time of an RMC record (UTC) as a calendar time; 1.
+    int ConvertRMCTime2TM(const GPS_RMC_INFO* rmc, struct tm* tm);
 };
