@@ -180,7 +180,8 @@ struct ScanResult {
     std::vector<std::pair<std::string, QZX_FileManRecoveryCallback>> unfinished;
 };
 
-ScanResult Scan(Card& c) {
+// report: tell of foreign files (at set-up, not at every refresh).
+ScanResult Scan(Card& c, bool report) {
     ScanResult r;
     for (Folder& f : c.folders) {
         f.names.clear();
@@ -212,7 +213,7 @@ ScanResult Scan(Card& c) {
             r.ours += RoundUp(st.st_size, c.bsize);
         }
         closedir(d);
-        if (foreign > 0) BbLogPrint(gLog, -1, "%s: %d foreign files left as they are\n", dir.c_str(), foreign);
+        if (report && foreign > 0) BbLogPrint(gLog, -1, "%s: %d foreign files left as they are\n", dir.c_str(), foreign);
         r.foreign += foreign;
     }
     return r;
@@ -453,7 +454,7 @@ void* QZX_FileMan_Init(const char* rootIn, const QZX_FILEMAN_ENTRY* entries, int
     if (!Statfs(*c, &bsize, &blocks, &bfree, &type, nullptr)) return nullptr;
     c->bsize = bsize;
     c->needFormat = type != MSDOS_SUPER_MAGIC;
-    ScanResult r = Scan(*c);
+    ScanResult r = Scan(*c, true);
     if (!r.unfinished.empty()) {
         // The repair may rename the file; the folders are read again after it.
         for (const auto& u : r.unfinished) {
@@ -461,7 +462,7 @@ void* QZX_FileMan_Init(const char* rootIn, const QZX_FILEMAN_ENTRY* entries, int
             snprintf(buf, sizeof buf, "%s", u.first.c_str());
             u.second(buf);
         }
-        r = Scan(*c);
+        r = Scan(*c, false);
     }
     if (r.empty > 0) BbLogPrint(gLog, -1, "%s: %d recordings are empty\n", root.c_str(), r.empty);
     Quotas(*c, r.ours);
@@ -520,7 +521,7 @@ int QZX_FileMan_Refresh(void* handle) {
     if (c == nullptr) return -1;
     std::lock_guard<std::mutex> lock(c->mu);
     if (!c->open) return -1;
-    const ScanResult r = Scan(*c);
+    const ScanResult r = Scan(*c, false);
     Quotas(*c, r.ours);
     if (!c->needFormat) TopUp(*c);
     return 0;

@@ -4,6 +4,7 @@
 // of a clip and started again, and a card holding foreign and broken files
 // that fills up while it records.
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +49,15 @@ int64_t SizeOf(const std::string& host) {
 }
 
 std::string Name(const IPCMessage& m) { return rectest::NameOf(m); }
+
+// Whether the whole text matches a POSIX extended pattern.
+bool Matches(const std::string& text, const std::string& pattern) {
+    regex_t re;
+    if (regcomp(&re, ("^" + pattern + "$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+    const bool ok = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&re);
+    return ok;
+}
 
 class CardSession : public ::testing::Test {
 protected:
@@ -128,7 +137,7 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
     for (const auto& r : reserves) {
         EXPECT_EQ(Reserves(r.first.c_str()) + Recordings(r.first.c_str()).size(), r.second) << r.first;
         for (const std::string& n : FilesIn(Host("/mnt/mmc/" + r.first), ".SYS")) {
-            EXPECT_TRUE(std::regex_match(n, std::regex("\\.RVX_REC_RESERVED[0-9]{4}\\.SYS"))) << n;
+            EXPECT_TRUE(Matches(n, "\\.RVX_REC_RESERVED[0-9]{4}\\.SYS")) << n;
             EXPECT_EQ(SizeOf(Host("/mnt/mmc/" + r.first + "/" + n)), kFixed) << n;
         }
     }
@@ -163,9 +172,9 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
     const std::string evt = Name(peer_->Log()[gsensor]);
     const std::string usr = Name(peer_->Log()[manual]);
     const std::string prk = Name(peer_->Log()[motion]);
-    EXPECT_TRUE(std::regex_match(evt, std::regex("/mnt/mmc/EVENT/[0-9]{8}_[0-9]{6}_EVT_[12]\\.avi"))) << evt;
-    EXPECT_TRUE(std::regex_match(usr, std::regex("/mnt/mmc/USER/[0-9]{8}_[0-9]{6}_USR_[12]\\.avi"))) << usr;
-    EXPECT_TRUE(std::regex_match(prk, std::regex("/mnt/mmc/PARK/[0-9]{8}_[0-9]{6}_PRK_[12]\\.avi"))) << prk;
+    EXPECT_TRUE(Matches(evt, "/mnt/mmc/EVENT/[0-9]{8}_[0-9]{6}_EVT_[12]\\.avi")) << evt;
+    EXPECT_TRUE(Matches(usr, "/mnt/mmc/USER/[0-9]{8}_[0-9]{6}_USR_[12]\\.avi")) << usr;
+    EXPECT_TRUE(Matches(prk, "/mnt/mmc/PARK/[0-9]{8}_[0-9]{6}_PRK_[12]\\.avi")) << prk;
     // Each event wrote a clip per channel from the same second; the first
     // channel to finish reports the event.
     const auto pair = [](std::string name) {
@@ -186,7 +195,7 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
     // a clip an event cut before its first frame went back to being a reserve.
     std::vector<std::string> inf;
     for (const std::string& n : NamesOf(1128)) {
-        EXPECT_TRUE(std::regex_match(n, std::regex("/mnt/mmc/INF/[0-9]{8}_[0-9]{6}_INF_[12]\\.(avi|tmp)"))) << n;
+        EXPECT_TRUE(Matches(n, "/mnt/mmc/INF/[0-9]{8}_[0-9]{6}_INF_[12]\\.(avi|tmp)")) << n;
         const std::string base = n.substr(n.rfind('/') + 1);
         if (base.compare(base.size() - 3, 3, "avi") == 0) {
             inf.push_back(base);
