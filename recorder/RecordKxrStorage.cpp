@@ -32,10 +32,6 @@ const RECORD_KXR_KIND kKinds[] = {{1, "INF", "INF", "avi"},   {2, "EVENT", "EVT"
 std::mutex gCardMutex;
 void* gCards[2] = {nullptr, nullptr};
 
-void CardLog(int level, int card, const char* fmt1, const char* fmt2) {
-    RECORD_KXR_Log(level, "%s", card == 0 ? fmt1 : fmt2);
-}
-
 // One kind entry of a card (card is 0 or 1).
 QZX_FILEMAN_ENTRY Entry(int card, int bit, int ratio, bool counted, int fixed, int count, bool fixedEnable) {
     const bool snapshot = bit == 16 || bit == 32;
@@ -224,8 +220,8 @@ int RECORD_KXR_FileMan_Init(int type, void* handles[2], const RECORD_FILEMAN_PAR
         void* h = QZX_FileMan_Init(kRoots[n], entries[n], counts[n], 0, n == 0 ? area : nullptr);
         if (h == nullptr || QZX_FileMan_IsNeedFormat(h) > 0) {
             if (h == nullptr) {
-                CardLog(-1, n, "QZX_FileMan_Init SD1 Fail!!. check SD card!\n",
-                        "QZX_FileMan_Init SD2 Fail!!. check SD2 is empty.\n");
+                RECORD_KXR_Log(-1, "%s", n == 0 ? "QZX_FileMan_Init SD1 Fail!!. check SD card!\n"
+                                                : "QZX_FileMan_Init SD2 Fail!!. check SD2 is empty.\n");
             } else {
                 QZX_FileMan_DeInit(h);
             }
