@@ -1,0 +1,125 @@
+"""The controller's recording control end to end: the real mainctl on a board
+root with a stand-in recorder under the name camwriter, on the board's
+private queue key. Drive recording from the card-ready start, ignition off
+to parking (the board's ignition input, sensed by the battery driver), an
+impact event, ignition on to driving, and a recorder error that ends in a
+reset."""
+import os
+import signal
+import struct
+import subprocess
+import threading
+import time
+import unittest
+
+import bbtest
+
+EXIT_REBOOT = 81
+
+
+class Output:
+    """A process's output lines, read on a thread of their own."""
+
+    def __init__(self, proc):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(proc,), daemon=True)
+        self._thread.start()
+
+    def _read(self, proc):
+        for raw in proc.stdout:
+            with self._lock:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+
+    def join(self):
+        """Waits for the end of the output (every writer gone)."""
+        self._thread.join(timeout=10)
+
+    def since(self, start):
+        with self._lock:
+            return list(self.lines[start:])
+
+    def mark(self):
+        with self._lock:
+            return len(self.lines)
+
+    def wait(self, text, start=0, timeout=20.0):
+        found = bbtest.wait_for(lambda: any(text in l for l in self.since(start)), timeout)
+        if not found:
+            raise AssertionError("no line with %r; the last lines:\n%s" % (text, "\n".join(self.since(start)[-40:])))
+        return next(i for i, l in enumerate(self.since(start)) if text in l) + start
+
+
+class RecordingControl(unittest.TestCase):
+    def setUp(self):
+        self.board = bbtest.Board()
+        self.bin = self.board.path("/mnt/blackbox/bin")
+        for name, target in (("camwriter", "recorder_standin"), ("wlanlink", "mainctl_test_child")):
+            link = os.path.join(self.bin, name)
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(bbtest.program(target), link)
+        self.proc = subprocess.Popen([os.path.join(self.bin, "mainctl")], env=self.board.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.out = Output(self.proc)
+
+    def tearDown(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        for name in ("camwriter", "wlanlink"):
+            for pid in bbtest.board_pids(name, self.board.root):
+                os.kill(pid, signal.SIGKILL)
+        self.out.join()
+        self.proc.stdout.close()
+        self.board.close()
+
+    def send(self, ipc_id, payload=b""):
+        text = struct.pack("<ii", ipc_id, len(payload)) + payload.ljust(800, b"\0")
+        bbtest.SysvQueue(self.board.key).send(1000, text)
+
+    def post(self, event):
+        """The controller's test hook posts the event to its own loop."""
+        self.send(1002, struct.pack("<i", event))
+
+    def command(self, cmd, mode, start):
+        return self.out.wait("[STANDIN] command %d mode %d" % (cmd, mode), start)
+
+    def test_drive_parking_event_drive_then_a_recorder_error_resets(self):
+        at = self.command(4001, 0, 0)  # the card-ready start records driving
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)", at)
+
+        at = self.out.mark()
+        self.board.boardctl("ignition", "off")  # held off for 2 s: no park delay
+        stop = self.command(4002, 0, at)
+        park = self.command(4005, 1, stop)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(7)", at)
+        self.assertLess(stop, park)
+
+        at = self.out.mark()
+        self.post(281)  # an impact while parked
+        self.command(4028, 1, at)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
+
+        at = self.out.mark()
+        self.board.boardctl("ignition", "on")  # held on for 9 s
+        self.command(4002, 1, at)
+        self.out.wait("[STANDIN] command 4004 mode 0", at, timeout=30)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(3)", at)
+
+        # The recorder reports an error: a power-off stop first, then the reset.
+        at = self.out.mark()
+        self.send(1119, struct.pack("<i", 5))
+        self.command(4006, 0, at)
+        self.out.wait("[STANDIN] end", at)
+        self.assertEqual(self.proc.wait(timeout=30), EXIT_REBOOT)
+        self.assertTrue(bbtest.wait_for(lambda: any("System reboot" in l for l in self.out.since(at)), 5))
+        rest = self.out.since(at)
+        for line in ("AppSystemPowerOff - command:7, subtype:8", "AppSystemPowerOff - power_mode : 2"):
+            self.assertTrue(any(line in l for l in rest), line)
+        journal = "\n".join(self.board.journal())
+        self.assertIn("sh reboot -nf", journal)
+
+
+if __name__ == "__main__":
+    unittest.main()
