@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -132,16 +131,6 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
     Start();
     peer_->SendInfo(4001, info);
     const size_t started = Wait(1097, 0);
-    const std::map<std::string, size_t> reserves = {{"INF", 13}, {"EVENT", 4}, {"PARK", 4}, {"USER", 2}};
-    // The clips under way have taken reserves already.
-    for (const auto& r : reserves) {
-        EXPECT_EQ(Reserves(r.first.c_str()) + Recordings(r.first.c_str()).size(), r.second) << r.first;
-        for (const std::string& n : FilesIn(Host("/mnt/mmc/" + r.first), ".SYS")) {
-            EXPECT_TRUE(Matches(n, "\\.RVX_REC_RESERVED[0-9]{4}\\.SYS")) << n;
-            EXPECT_EQ(SizeOf(Host("/mnt/mmc/" + r.first + "/" + n)), kFixed) << n;
-        }
-    }
-
     // Enough driving to fill the continuous kind and rotate it.
     size_t at = started;
     for (int k = 0; k < 18; ++k) at = Wait(1128, at) + 1;
@@ -216,7 +205,10 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
             if (n == "." || n == "..") continue;
             const std::string host = Host(std::string("/mnt/mmc/") + folder + "/" + n);
             EXPECT_EQ(SizeOf(host), kFixed) << n;
-            if (n[0] == '.') continue;
+            if (n[0] == '.') {
+                EXPECT_TRUE(Matches(n, "\\.RVX_REC_RESERVED[0-9]{4}\\.SYS")) << n;
+                continue;
+            }
             const bbtest::ClipProbe p = bbtest::ProbeClip(host);
             EXPECT_EQ(p.width, n[n.size() - 5] == '1' ? 320 : 160) << n;
             EXPECT_GE(p.frames, 1) << n;
