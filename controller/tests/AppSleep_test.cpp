@@ -15,6 +15,8 @@
 #include "BoardPath.h"
 #include "DeviceDrv.h"
 #include "IpcMessage.h"
+#include "AppRecord.h"
+#include "RecorderPeer.h"
 
 namespace {
 
@@ -78,9 +80,12 @@ TEST_F(Sleep, EachWakeIsJudgedByWhatChangedWhileAsleep) {
         {"seconds=1800 ignition=on", 0, 2, 0, 2, 1},
         {"seconds=1800 voltage=0", 0, 5, 0, 0, 1},
     };
+    // One unit for all: each wake starts parked again, the lost supply comes last.
+    auto s = Parked();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.wake);
-        auto s = Parked();
+        s->Board().Write("/sys/devices/platform/soc/gpiokey/acc_raw", "1\n");
+        s->Board().Write("/sys/devices/platform/gpadc_iio/gp1data", std::to_string(BoardAdcForVolts(12.95)) + "\n");
         AppSetSleepState(0, 0);
         AppSetRadarDebug(r.radar);
         s->Board().Write("/run/wakeup", std::string(r.wake) + "\n");
@@ -115,6 +120,41 @@ TEST_F(Sleep, TheSleepLoopSleepsAgainAfterAQuietTimerWakeAndResumesOnTheIgnition
     EXPECT_EQ(suspends, 3);
     EXPECT_EQ(s->Board().Read("/sys/power/sunxi_debug/time_to_wakeup_ms"), "1800000\n");
     EXPECT_TRUE(s->ArmedTimers().empty());
+}
+
+TEST_F(Sleep, AShockWakesTheBoardAndParkingRecordingRestartsAtOnceFromItsCopy) {
+    auto s = Parked();
+    s->Board().Write("/run/dc_in", "1");
+    bbtest::RecorderPeer peer(*s);
+    AppRecordSettingLoad(1);
+    s->Post(APP_MSG_ID_UI_DRIVE_START, 0);
+    ASSERT_FALSE(peer.Run());
+    s->Post(APP_MSG_ID_UI_BATTERY_ACC_OUT_DELAY);
+    ASSERT_FALSE(peer.Run());
+    ASSERT_EQ(s->Info().recordMode, 1);
+    peer.TakeCommands();
+    s->TakeLog();
+
+    s->Board().Write("/run/wakeup", "seconds=700 shock=1\n");
+    AppExitCommand exit{};
+    AppPowerOnWait(&exit);
+    EXPECT_EQ(exit.command, 0);
+    EXPECT_EQ(AppGetSleepState(), 1);
+    EXPECT_EQ(AppGetSleepType(), 3) << "the restart records the shock";
+    EXPECT_EQ(ExitSleepSent(*s), 1);
+
+    // The shell's resume: the parking copy goes to the recorder at once.
+    DeviceDrvFastWakeup();
+    EXPECT_EQ(AppGetFastWakeup(), 1);
+    std::vector<IPCMessage> sent = s->TakeIpc();
+    auto start = std::find_if(sent.begin(), sent.end(),
+                              [](const IPCMessage& m) { return m.id == IPC_MSG_ID_CAMWRITER_ENCODING_START; });
+    ASSERT_NE(start, sent.end());
+    CAMWRITER_INFO restored{};
+    memcpy(&restored, start->data, sizeof restored);
+    EXPECT_EQ(restored.recordMode, 1);
+    EXPECT_EQ(Count(s->TakeLog(), "[Wakeup] Fast Wakeup Record start"), 1);
+    AppSetFastWakeup(0);
 }
 
 TEST_F(Sleep, TheSupplyEndsTheSleepWithAPowerOff) {
