@@ -20,10 +20,10 @@ CTemp::~CTemp() {
 
 int CTemp::IsReady() { return 1; }
 
-// The board's thermal zone in millidegrees; 45 degrees when it cannot be read.
+// The board's thermal zone in millidegrees; a zone that cannot be read reads as 0 degrees.
 int CTemp::GetTemperature() {
     std::string text;
-    if (!BoardReadText("/sys/devices/virtual/thermal/thermal_zone0/temp", &text, 64) || text.empty()) return 45;
+    if (!BoardReadText("/sys/devices/virtual/thermal/thermal_zone0/temp", &text, 64)) return 0;
     return atoi(text.c_str()) / 1000;
 }
 

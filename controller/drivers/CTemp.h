@@ -1,5 +1,6 @@
 // Temperature driver (id 8). Stand-in until the driver is built: the board's
-// thermal zone as it reads now (45 degrees on a bench), with no events.
+// thermal zone as it reads now (45 degrees on a bench, 0 when unreadable),
+// with no events.
 #pragma once
 
 #include <cstdint>

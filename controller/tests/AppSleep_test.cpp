@@ -67,6 +67,8 @@ TEST_F(Sleep, EachWakeIsJudgedByWhatChangedWhileAsleep) {
         int radar;
         int code, mode, type;
         int exitSleepSent;
+        int reason = 0;  // of the sleep: 3 high temperature
+        bool noThermal = false;  // the thermal zone cannot be read
     } rows[] = {
         {"seconds=1800", 0, 1, 1, 1, 0},                // the timer, nothing to do: sleep again
         {"seconds=1000", 0, 3, 1, 3, 1},                // woken early by something
@@ -78,6 +80,10 @@ TEST_F(Sleep, EachWakeIsJudgedByWhatChangedWhileAsleep) {
         {"-", 0, 4, 1, 4, 1},                           // no reason, no time passed
         {"gint=2", 0, 3, 1, 3, 1},
         {"seconds=1800 ignition=on", 0, 2, 0, 2, 1},
+        // A sleep for the heat ends once the board is 20 degrees under the power-off limit.
+        {"seconds=1800 temp=84", 0, 8, 1, 1, 1, 3},
+        {"seconds=1800 temp=86", 0, 1, 1, 1, 0, 3},
+        {"seconds=1800", 0, 8, 1, 1, 1, 3, true},  // an unreadable zone reads as 0 degrees
         {"seconds=1800 voltage=0", 0, 5, 0, 0, 1},
     };
     // One unit for all: each wake starts parked again, the lost supply comes last.
@@ -87,7 +93,9 @@ TEST_F(Sleep, EachWakeIsJudgedByWhatChangedWhileAsleep) {
         s->Board().Write("/sys/devices/platform/soc/gpiokey/acc_raw", "1\n");
         s->Board().Write("/sys/devices/platform/gpadc_iio/gp1data", std::to_string(BoardAdcForVolts(12.95)) + "\n");
         AppSetSleepState(0, 0);
+        AppSetSleepReason(r.reason);
         AppSetRadarDebug(r.radar);
+        if (r.noThermal) BoardUnlink("/sys/devices/virtual/thermal/thermal_zone0/temp");
         s->Board().Write("/run/wakeup", std::string(r.wake) + "\n");
         EXPECT_EQ(AppEnterSleep(), 0);
         EXPECT_EQ(AppExitSleep(), r.code);
