@@ -148,32 +148,32 @@ bool CGsensor::SoftReset(const char* name, RegValue write, uint8_t idReg, uint8_
     return false;
 }
 
-bool CGsensor::Probe(const ProbeSpec& spec) {
+bool CGsensor::Probe(const ProbeRow& row) {
     std::lock_guard<std::mutex> lock(m_chipMutex);
     delete m_chip;
-    m_chip = new CI2cDevice(kBus, spec.address);
+    m_chip = new CI2cDevice(kBus, row.address);
     char v = 0;
-    if (m_chip->Read(spec.idReg, &v, 1) != 0) {
-        DrvDebug(-1, "%s(%s bus) ID read fail - %x\n", spec.name, kBus, static_cast<uint8_t>(v));
+    if (m_chip->Read(row.idReg, &v, 1) != 0) {
+        DrvDebug(-1, "%s(%s bus) ID read fail - %x\n", row.name, kBus, static_cast<uint8_t>(v));
         return false;
     }
-    if (static_cast<uint8_t>(v) != spec.id) {
-        DrvDebug(-1, "%s(%s bus) ID fail - %x\n", spec.name, kBus, static_cast<uint8_t>(v));
+    if (static_cast<uint8_t>(v) != row.id) {
+        DrvDebug(-1, "%s(%s bus) ID fail - %x\n", row.name, kBus, static_cast<uint8_t>(v));
         // A BMA253 may answer with another identity until it is reset.
-        if (spec.reset != Reset::kBma253) return false;
+        if (row.reset != Reset::kBma253) return false;
     } else {
-        DrvDebug(0, "%s(%s bus) ID - %x\n", spec.name, kBus, static_cast<uint8_t>(v));
+        DrvDebug(0, "%s(%s bus) ID - %x\n", row.name, kBus, static_cast<uint8_t>(v));
     }
-    if (spec.reset == Reset::kBma253 && !SoftReset(spec.name, kBma253SoftReset, spec.idReg, spec.id)) return false;
-    if (spec.reset == Reset::kDa280s && !SoftReset(spec.name, kDa280sSoftReset, spec.idReg, spec.id)) return false;
-    WriteTable(spec.name, spec.init, spec.initCount, spec.logWriteErrors);
-    if (spec.after == After::kDa280Wakeup) Da280GetWakeup();
-    if (spec.after == After::kBma253Wakeup) Bma253GetWakeup();
+    if (row.reset == Reset::kBma253 && !SoftReset(row.name, kBma253SoftReset, row.idReg, row.id)) return false;
+    if (row.reset == Reset::kDa280s && !SoftReset(row.name, kDa280sSoftReset, row.idReg, row.id)) return false;
+    WriteTable(row.name, row.init, row.initCount, row.logWriteErrors);
+    if (row.after == After::kDa280Wakeup) Da280GetWakeup();
+    if (row.after == After::kBma253Wakeup) Bma253GetWakeup();
     return true;
 }
 
 int CGsensor::Detect() {
-    static const ProbeSpec kProbes[] = {
+    static const ProbeRow kProbes[] = {
         {"DA280S", kDa280, kDa280sAddr, kDa280IdReg, kDa280Id, kDa280Init, Count(kDa280Init), Reset::kDa280s, true,
          After::kDa280Wakeup},
         {"BMA253", kBma253, kBma253Addr, kBma253IdReg, kBma253Id, kBma250eInit, Count(kBma250eInit), Reset::kBma253,
@@ -187,7 +187,7 @@ int CGsensor::Detect() {
         {"ADXL345", kAdxl345, kAdxl345Addr, kAdxl345IdReg, kAdxl345Id, kAdxl345Init, Count(kAdxl345Init),
          Reset::kNone, false, After::kNone},
     };
-    for (const ProbeSpec& p : kProbes) {
+    for (const ProbeRow& p : kProbes) {
         if (Probe(p)) {
             m_type.store(p.type);
             DrvDebug(0, "%s is detected(Auto).\n", p.name);

@@ -59,7 +59,7 @@ private:
     };
     enum class Reset { kNone, kBma253, kDa280s };
     enum class After { kNone, kDa280Wakeup, kBma253Wakeup };
-    struct ProbeSpec {
+    struct ProbeRow {
         const char* name;
         int type;
         int address;
@@ -76,7 +76,7 @@ private:
     void GsensorThread();
 
     // Chip access; the callers hold m_chipMutex.
-    bool Probe(const ProbeSpec& spec);
+    bool Probe(const ProbeRow& row);
     bool SoftReset(const char* name, gsensor::RegValue write, uint8_t idReg, uint8_t id);
     bool WriteReg(uint8_t reg, uint8_t value);
     bool WriteTries(uint8_t reg, uint8_t value, int tries);
