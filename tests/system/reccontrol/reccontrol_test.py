@@ -1,9 +1,11 @@
 """The controller's recording control end to end: the real mainctl on a board
-root with a stand-in recorder under the name camwriter, on the board's
-private queue key. Drive recording from the card-ready start, ignition off
-to parking (the board's ignition input, sensed by the battery driver), an
-impact event, ignition on to driving, and a recorder error that ends in a
-reset."""
+root, first with a stand-in recorder under the name camwriter on the board's
+private queue key (drive recording from the card-ready start, ignition off
+to parking through the board's ignition input, an impact event, ignition on
+to driving, and a recorder error that ends in a reset), then with the real
+camwriter (its drive clips closed by the stop for parking, and parking
+confirmed)."""
+import glob
 import os
 import signal
 import struct
@@ -50,16 +52,19 @@ class Output:
         return next(i for i, l in enumerate(self.since(start)) if text in l) + start
 
 
-class RecordingControl(unittest.TestCase):
-    def setUp(self):
+class OnBoard(unittest.TestCase):
+    """mainctl started from a board root's program folder; links maps program
+    names to built programs that take their place there."""
+
+    def start(self, links=(), **env):
         self.board = bbtest.Board()
         self.bin = self.board.path("/mnt/blackbox/bin")
-        for name, target in (("camwriter", "recorder_standin"), ("wlanlink", "mainctl_test_child")):
+        for name, target in links:
             link = os.path.join(self.bin, name)
             if os.path.lexists(link):
                 os.unlink(link)
             os.symlink(bbtest.program(target), link)
-        self.proc = subprocess.Popen([os.path.join(self.bin, "mainctl")], env=self.board.env,
+        self.proc = subprocess.Popen([os.path.join(self.bin, "mainctl")], env=dict(self.board.env, **env),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.out = Output(self.proc)
 
@@ -67,12 +72,17 @@ class RecordingControl(unittest.TestCase):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        for name in ("camwriter", "wlanlink"):
+        for name in ("camwriter", "wlanlink", "clipmend"):
             for pid in bbtest.board_pids(name, self.board.root):
                 os.kill(pid, signal.SIGKILL)
         self.out.join()
         self.proc.stdout.close()
         self.board.close()
+
+
+class RecordingControl(OnBoard):
+    def setUp(self):
+        self.start((("camwriter", "recorder_standin"), ("wlanlink", "mainctl_test_child")))
 
     def send(self, ipc_id, payload=b""):
         text = struct.pack("<ii", ipc_id, len(payload)) + payload.ljust(800, b"\0")
@@ -119,6 +129,35 @@ class RecordingControl(unittest.TestCase):
             self.assertTrue(any(line in l for l in rest), line)
         journal = "\n".join(self.board.journal())
         self.assertIn("sh reboot -nf", journal)
+
+
+class WithTheRecorder(OnBoard):
+    """The same commands to the real camwriter: drive clips, then the stop
+    for parking closes the open clip and the recorder confirms parking."""
+
+    def setUp(self):
+        self.start(BB_SIM_SPEED="20")
+
+    def files(self, pattern):
+        return sorted(glob.glob(self.board.path("/mnt/mmc/INF/" + pattern)))
+
+    def test_ignition_off_closes_the_drive_clip_and_parking_is_confirmed(self):
+        self.assertTrue(bbtest.wait_for(lambda: self.files("*.avi"), 60.0, 0.1), "\n".join(self.out.since(0)[-40:]))
+        at = self.out.mark()
+        self.board.boardctl("ignition", "off")
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(7)", at, timeout=30)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_PARK_STARTED", at, timeout=30)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)", at, timeout=30)
+        # The stop finished every drive clip before the recorder reported it.
+        self.assertEqual(self.files("*.tmp"), [])
+        clip = self.files("*.avi")[-1]
+        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "csv=p=0", clip], capture_output=True, text=True)
+        self.assertEqual(probe.returncode, 0, probe.stderr)
+        self.assertGreater(int(probe.stdout.strip().strip(",")), 0)
+        # The parking recording runs on: no watch timer resets the unit.
+        time.sleep(2)
+        self.assertIsNone(self.proc.poll())
 
 
 if __name__ == "__main__":
