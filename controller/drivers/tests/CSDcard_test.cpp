@@ -233,6 +233,8 @@ TEST_F(SdCard, EventsOfOtherDevicesAndOtherActionsChangeNothing) {
                           "remove@/devices/platform/usb/block/sda", "", "bind@/devices/platform/soc/sdc0"}) {
         Send(e);
     }
+    // Past the receive buffer: the cut text holds no action.
+    Send(std::string(5000, 'x') + "add@/devices/platform/soc/sdc0/mmc_host/mmc0/mmc0:59b4/block/mmcblk0");
     // An exFAT card counts as ready when a card comes: status 7 stays.
     card->SetSDStatus(0, 7);
     Send(std::string("add@/devices/platform/soc/sdc0/mmc_host/mmc0/mmc0:59b4/block/mmcblk0\0ACTION=add\0", 74));

@@ -46,6 +46,28 @@ class Boardctl(unittest.TestCase):
                            env={k: v for k, v in os.environ.items() if k != "BB_BOARD_ROOT"})
         self.assertEqual(r.returncode, 2)
 
+    def test_the_card_is_taken_out_and_put_back(self):
+        with bbtest.Board() as b:
+            def run(*args):
+                return subprocess.run([bbtest.program("boardctl"), "-r", b.root] + list(args),
+                                      capture_output=True, text=True)
+            self.assertEqual(run("card", "insert").returncode, 1)
+            r = run("card", "remove")
+            self.assertEqual(r.returncode, 0)
+            # No program listens for the events here: said, not refused.
+            self.assertIn("no one takes the board's hot-plug events", r.stderr)
+            self.assertFalse(os.path.exists(b.path("/dev/mmcblk0")))
+            self.assertFalse(os.path.exists(b.path("/dev/mmcblk0p1")))
+            self.assertEqual(b.read("/sys/devices/platform/soc/sdc0/sunxi_insert"), "removed\n")
+            self.assertEqual(run("card", "remove").returncode, 1)
+            self.assertEqual(run("card", "fly").returncode, 2)
+            self.assertEqual(run("card", "insert").returncode, 0)
+            self.assertEqual(os.path.getsize(b.path("/dev/mmcblk0")), 31116288 * 512)
+            with open(b.path("/dev/mmcblk0"), "rb") as f:
+                mbr = f.read(512)
+            self.assertEqual((mbr[450], mbr[510:512]), (0x0C, b"\x55\xaa"))
+            self.assertEqual(b.read("/sys/devices/platform/soc/sdc0/sunxi_insert"), "inserted\n")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

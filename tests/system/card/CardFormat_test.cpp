@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
 #include "AppScenario.h"
+#include "BbLog.h"
 #include "BoardVolume.h"
 #include "CSDcard.h"
 #include "TestBoard.h"
@@ -20,6 +22,14 @@
 namespace {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::mutex gMutex;
+std::string gLog;
+
+void Sink(const char* text, void*) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gLog += text;
+}
 
 std::string Sh(const std::string& cmd, int* status = nullptr) {
     std::string out;
@@ -46,6 +56,11 @@ constexpr int kStart = 2048;
 class CardFormat : public ::testing::Test {
 public:
     void SetUp() override {
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            gLog.clear();
+        }
+        BbLogSetSink(Sink, nullptr);
         SystemMessageInit(APP_MSG_KEY, "Mainctl");
         image = board.Path("/dev/mmcblk0");
         unlink(image.c_str());
@@ -56,6 +71,7 @@ public:
     void TearDown() override {
         card.reset();
         SystemMessageRemove();
+        BbLogSetSink(nullptr, nullptr);
         unlink((board.Root() + ".card.img").c_str());
     }
     void Partition(const char* type) {
@@ -72,6 +88,10 @@ public:
     bool CardFilesKept() {
         return board.Read("/mnt/mmc/INF/20240102_030405_INF_1.avi") == "clip\n" &&
                board.Read("/mnt/mmc/CONFIG/setting.cfg") == "settings\n";
+    }
+    static bool Logged(const std::string& text) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        return gLog.find(text) != std::string::npos;
     }
     bool Journaled(const std::string& text) {
         for (const std::string& l : board.Journal()) {
@@ -95,6 +115,7 @@ TEST_F(CardFormat, FormatsThePartitionFat32AndMarksItsType) {
     // The partition is now type c (FAT32, LBA) and holds a sound FAT32 file
     // system with the label and 32 KiB clusters, placed at its start.
     EXPECT_EQ(Sh("sfdisk --part-type " + Quote(image) + " 1"), " c\n");
+    EXPECT_TRUE(Logged("MMCBLOCK(/dev/mmcblk0) Verify OK. 0C"));
     const std::string part = board.Path("/part.img");
     Sh("dd if=" + Quote(image) + " of=" + Quote(part) + " bs=512 skip=" + std::to_string(kStart) +
        " conv=sparse status=none");
@@ -128,6 +149,7 @@ TEST_F(CardFormat, FormatsAWholeCardWithoutPartitionTable) {
     ASSERT_EQ(Start(), 1);
     ASSERT_EQ(card->SDFormat(0), 1);
     Sh("fsck.fat -n " + Quote(image));
+    EXPECT_TRUE(Logged("MMCBLOCK(/dev/mmcblk0p1) file is not exist. No Partition Info."));
     EXPECT_NE(board.Read("/proc/mounts").find("/dev/mmcblk0 /mnt/mmc vfat rw,"), std::string::npos);
 }
 
