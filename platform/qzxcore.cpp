@@ -1,6 +1,7 @@
 #include "qzxcore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -124,6 +125,33 @@ int write_file(const char* path, const char* text, size_t length) {
         return 0;
     }
     return 1;
+}
+
+namespace {
+
+struct QzxFile {
+    int fd;
+};
+
+}  // namespace
+
+void* QZX_FileOpen(const char* path, int mode) {
+    if (path == nullptr || mode != 2) return nullptr;
+    const int fd = BoardOpen(path, O_RDONLY | O_CLOEXEC);
+    return fd >= 0 ? new QzxFile{fd} : nullptr;
+}
+
+int64_t QZX_FileSize(void* file) {
+    struct stat st {};
+    if (file == nullptr || fstat(static_cast<QzxFile*>(file)->fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int QZX_FileClose(void* file) {
+    if (file == nullptr) return 0;
+    close(static_cast<QzxFile*>(file)->fd);
+    delete static_cast<QzxFile*>(file);
+    return 0;
 }
 
 namespace {

@@ -40,6 +40,14 @@ int QZX_strtrim(const char* text, const char* after, const char* before, char* o
 // Board paths are mapped. Returns 1, or 0 on failure.
 int write_file(const char* path, const char* text, size_t length);
 
+// Files of the utility library. mode 2 opens a board-path file for reading
+// (the only mode the system uses); null when it cannot be opened.
+void* QZX_FileOpen(const char* path, int mode);
+// Size in bytes, -1 for a null or unreadable file.
+int64_t QZX_FileSize(void* file);
+// Null does nothing. Returns 0.
+int QZX_FileClose(void* file);
+
 using QZX_THREAD_ENTRY = void* (*)(void* arg);
 
 // Starts entry(arg) on a thread with that name (cut to 15 characters).

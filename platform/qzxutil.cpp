@@ -1,6 +1,7 @@
 #include "qzxutil.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -315,3 +316,23 @@ int QZXUtil_INIParseLine(QZXUTIL_INI* ini, const char* key, char* out, int size)
 }
 
 void QZXUtil_INIClose(QZXUTIL_INI* ini) { delete ini; }
+
+char* b64_encode(const unsigned char* data, size_t size, size_t* length) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (data == nullptr && size > 0) return nullptr;
+    const size_t n = (size + 2) / 3 * 4;
+    char* out = static_cast<char*>(malloc(n + 1));
+    if (out == nullptr) return nullptr;
+    size_t o = 0;
+    for (size_t i = 0; i < size; i += 3) {
+        const uint32_t b = static_cast<uint32_t>(data[i]) << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) |
+                           (i + 2 < size ? data[i + 2] : 0);
+        out[o++] = kAlphabet[(b >> 18) & 63];
+        out[o++] = kAlphabet[(b >> 12) & 63];
+        out[o++] = i + 1 < size ? kAlphabet[(b >> 6) & 63] : '=';
+        out[o++] = i + 2 < size ? kAlphabet[b & 63] : '=';
+    }
+    out[o] = '\0';
+    if (length != nullptr) *length = o;
+    return out;
+}

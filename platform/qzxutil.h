@@ -3,6 +3,7 @@
 // parameter-set helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct QZXUTIL_CPU_USAGE {
@@ -75,3 +76,8 @@ QZXUTIL_INI* QZXUtil_INIOpen(const char* path);
 // a NUL). Returns 1 when the key is there, 0 when not.
 int QZXUtil_INIParseLine(QZXUTIL_INI* ini, const char* key, char* out, int size);
 void QZXUtil_INIClose(QZXUTIL_INI* ini);
+
+// Base64 text (RFC 4648 alphabet, with padding) of size bytes, allocated
+// with malloc and NUL-terminated; *length gets its length. Null when out of
+// memory or for null data with a size.
+char* b64_encode(const unsigned char* data, size_t size, size_t* length);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 TEST(CpuUsage, PercentOfTheIntervalFromTwoSamples) {
@@ -61,4 +64,19 @@ TEST(H26xParameterSets, AvcRecordTakesTheSpsProfileOrTheFallback) {
     EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{1, 66, 0, 48, 0xFF, 0xE0}));
     const uint8_t none[] = {0, 0, 0, 1, 0x65, 0x88};
     EXPECT_EQ(UtilConvH264InfoFromStartCode(none, sizeof none, out, &len, &fallback), -1);
+}
+
+TEST(Base64, TheStandardAlphabetWithPadding) {
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},   {"foob", "Zm9vYg=="},   {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}};
+    for (const auto& v : vectors) {
+        size_t length = 99;
+        char* text = b64_encode(reinterpret_cast<const unsigned char*>(v.first), strlen(v.first), &length);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, v.second);
+        EXPECT_EQ(length, strlen(v.second));
+        free(text);
+    }
+    EXPECT_EQ(b64_encode(nullptr, 3, nullptr), nullptr);
 }

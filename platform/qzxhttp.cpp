@@ -1,0 +1,631 @@
+#include "qzxhttp.h"
+
+#include <civetweb.h>
+#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <strings.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardPath.h"
+#include "qzxcore.h"
+
+#define HTTP_TRACE(level, ...) QZX_Trace("qzxhttp", (level), __FILE__, __LINE__, __func__, __VA_ARGS__)
+
+namespace {
+
+constexpr const char* kCookieName = "bbsession";
+// The one path served outside a session: the login.
+constexpr const char* kLoginPath = "/verifypassword";
+constexpr size_t kFormMax = 64 * 1024;
+constexpr long long kUploadMax = 256LL << 20;
+constexpr size_t kUploadNameMax = 63;
+constexpr size_t kFileChunk = 1 << 20;
+constexpr size_t kTokenBytes = 32;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Compares without stopping at the first difference.
+bool SameToken(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return d == 0;
+}
+
+bool NewToken(std::string* out) {
+    unsigned char raw[kTokenBytes];
+    size_t got = 0;
+    while (got < sizeof raw) {
+        const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    out->clear();
+    for (unsigned char c : raw) {
+        out->push_back(kHex[c >> 4]);
+        out->push_back(kHex[c & 15]);
+    }
+    return true;
+}
+
+struct Server {
+    mg_context* mg = nullptr;
+    QZX_HTTP_PARAM param{};
+    std::string root;
+    int port = 0;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::string token;  // the live phone session
+    int64_t expiresMs = 0;
+    bool active = false;
+    bool stop = false;
+    std::thread timer;
+};
+
+struct Ctx {
+    Server* server = nullptr;
+    mg_connection* conn = nullptr;
+    const mg_request_info* ri = nullptr;
+    bool head = false;
+    std::string form;   // an x-www-form-urlencoded body
+    std::string token;  // the request's session token when it is the live one
+    std::string cookie;  // a session opened by this request, sent with its reply
+    bool replied = false;
+    bool uploadTried = false;
+    bool bodyRead = false;
+    std::string upload;
+};
+
+// ---- The reply wait -----------------------------------------------------------
+
+struct SyncState {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool armed = false;
+    bool posted = false;
+    int status = 0;
+    int stopping = 0;  // servers being destroyed: waits end at once
+};
+
+SyncState& Sync() {
+    static SyncState* s = new SyncState();
+    return *s;
+}
+
+void SyncStopping(int delta) {
+    SyncState& s = Sync();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.stopping += delta;
+    s.cv.notify_all();
+}
+
+// ---- Sessions -----------------------------------------------------------------
+
+// The server's own thread: ends a session whose time ran out and calls the
+// session-timeout function once for it, outside the lock.
+void SessionTimer(Server* s) {
+    std::unique_lock<std::mutex> lock(s->mu);
+    while (!s->stop) {
+        if (!s->active) {
+            s->cv.wait(lock);
+            continue;
+        }
+        const int64_t left = s->expiresMs - NowMs();
+        if (left > 0) {
+            s->cv.wait_for(lock, std::chrono::milliseconds(left));
+            continue;
+        }
+        s->active = false;
+        s->token.clear();
+        lock.unlock();
+        HTTP_TRACE(2, "phone session ended\n");
+        if (s->param.sessionTimeout != nullptr) s->param.sessionTimeout();
+        lock.lock();
+    }
+}
+
+bool IsLive(Server* s, const std::string& token) {
+    std::lock_guard<std::mutex> lock(s->mu);
+    return s->active && NowMs() < s->expiresMs && SameToken(token, s->token);
+}
+
+// Under s->mu.
+void KeepLocked(Server* s, int seconds) {
+    s->expiresMs = seconds > 0 ? NowMs() + static_cast<int64_t>(seconds) * 1000 : NowMs();
+    s->cv.notify_all();
+}
+
+// ---- Replies ------------------------------------------------------------------
+
+bool Header(Ctx* c, int status, const char* type, long long length, const std::string& disposition) {
+    if (c->replied) return false;
+    c->replied = true;
+    mg_connection* conn = c->conn;
+    if (mg_response_header_start(conn, status) != 0) return false;
+    if (type != nullptr) mg_response_header_add(conn, "Content-Type", type, -1);
+    char len[32];
+    snprintf(len, sizeof len, "%lld", length);
+    mg_response_header_add(conn, "Content-Length", len, -1);
+    mg_response_header_add(conn, "Cache-Control", "no-store", -1);
+    if (!c->cookie.empty()) {
+        const std::string v = std::string(kCookieName) + "=" + c->cookie + "; Path=/; HttpOnly; SameSite=Strict";
+        mg_response_header_add(conn, "Set-Cookie", v.c_str(), -1);
+    }
+    if (!disposition.empty()) mg_response_header_add(conn, "Content-Disposition", disposition.c_str(), -1);
+    return mg_response_header_send(conn) == 0;
+}
+
+bool Body(Ctx* c, const void* data, size_t size) {
+    if (c->head) return true;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const int n = mg_write(c->conn, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool Reply(Ctx* c, int status, const char* type, const void* data, size_t size, const std::string& disposition = "") {
+    return Header(c, status, type, static_cast<long long>(size), disposition) && Body(c, data, size);
+}
+
+bool Plain(Ctx* c, int status, const char* text) {
+    return Reply(c, status, "text/plain; charset=utf-8", text, strlen(text));
+}
+
+// A download name as a header value: a plain ASCII form and the exact name
+// percent-encoded, so no quote, backslash or line end reaches the header.
+std::string Disposition(const char* kind, const char* name) {
+    std::string plain, coded;
+    for (const char* p = name != nullptr ? name : ""; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool safe = isalnum(c) || c == '.' || c == '_' || c == '-';
+        plain.push_back(safe ? static_cast<char>(c) : '_');
+        if (safe) {
+            coded.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            coded += hex;
+        }
+    }
+    if (plain.empty()) plain = "download";
+    std::string d = std::string(kind) + "; filename=\"" + plain + "\"";
+    if (!coded.empty()) d += "; filename*=UTF-8''" + coded;
+    return d;
+}
+
+const char* MimeOf(const char* name) {
+    const char* dot = name != nullptr ? strrchr(name, '.') : nullptr;
+    if (dot == nullptr) return "application/octet-stream";
+    if (strcasecmp(dot, ".avi") == 0) return "video/x-msvideo";
+    if (strcasecmp(dot, ".mp4") == 0) return "video/mp4";
+    if (strcasecmp(dot, ".jpg") == 0 || strcasecmp(dot, ".jpeg") == 0) return "image/jpeg";
+    return "application/octet-stream";
+}
+
+// ---- Requests -----------------------------------------------------------------
+
+bool ReadForm(Ctx* c) {
+    const long long declared = c->ri->content_length;
+    if (declared > static_cast<long long>(kFormMax)) return false;
+    char buf[4096];
+    while (true) {
+        const int n = mg_read(c->conn, buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) break;
+        c->form.append(buf, static_cast<size_t>(n));
+        if (c->form.size() > kFormMax) return false;
+    }
+    c->bodyRead = true;
+    return true;
+}
+
+int OnRequest(mg_connection* conn) {
+    Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
+    const mg_request_info* ri = mg_get_request_info(conn);
+    Ctx c;
+    c.server = s;
+    c.conn = conn;
+    c.ri = ri;
+    const char* method = ri->request_method != nullptr ? ri->request_method : "";
+    c.head = strcmp(method, "HEAD") == 0;
+    if (strcmp(method, "GET") != 0 && strcmp(method, "POST") != 0 && !c.head) {
+        Plain(&c, 405, "method not allowed\n");
+        return 405;
+    }
+    const char* path = ri->local_uri_raw != nullptr ? ri->local_uri_raw : ri->local_uri;
+    if (path == nullptr || path[0] != '/') {
+        Plain(&c, 400, "bad request\n");
+        return 400;
+    }
+    if (const char* cookies = mg_get_header(conn, "Cookie")) {
+        char token[2 * kTokenBytes + 2];
+        if (mg_get_cookie(cookies, kCookieName, token, sizeof token) > 0 && IsLive(s, token)) c.token = token;
+    }
+    // Out of session nothing reaches the request function.
+    if (c.token.empty() && strcmp(path, kLoginPath) != 0) {
+        Plain(&c, 401, "no phone session: log in first\n");
+        return 401;
+    }
+    const char* type = mg_get_header(conn, "Content-Type");
+    if (strcmp(method, "POST") == 0 && type != nullptr &&
+        strncasecmp(type, "application/x-www-form-urlencoded", 33) == 0 && !ReadForm(&c)) {
+        mg_disable_connection_keep_alive(conn);
+        Plain(&c, 413, "request too large\n");
+        return 413;
+    }
+    const int r = s->param.request != nullptr ? s->param.request(&c, path) : -1;
+    // A body left unread is not waited for: the connection ends with the reply.
+    const bool hasBody = ri->content_length > 0 || (ri->content_length < 0 && mg_get_header(conn, "Transfer-Encoding"));
+    if (hasBody && !c.bodyRead) mg_disable_connection_keep_alive(conn);
+    if (!c.replied) {
+        if (r == 0) {
+            Reply(&c, 200, "text/plain; charset=utf-8", "", 0);
+        } else {
+            Plain(&c, 400, "request failed\n");
+            return 400;
+        }
+    }
+    return 200;
+}
+
+// Query strings hold parameters, passwords among them: a line the library
+// logs keeps the path only.
+int OnLog(const mg_connection*, const char* message) {
+    std::string m = message != nullptr ? message : "";
+    for (size_t q = m.find('?'); q != std::string::npos; q = m.find('?', q + 1)) {
+        size_t end = q + 1;
+        while (end < m.size() && !isspace(static_cast<unsigned char>(m[end]))) ++end;
+        m.replace(q + 1, end - (q + 1), "...");
+    }
+    HTTP_TRACE(2, "%s\n", m.c_str());
+    return 1;
+}
+
+// ---- Uploads ------------------------------------------------------------------
+
+bool SafeUploadName(const std::string& n) {
+    if (n.empty() || n.size() > kUploadNameMax || n[0] == '.') return false;
+    for (unsigned char c : n) {
+        if (!isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+struct Upload {
+    Ctx* ctx = nullptr;
+    bool taken = false;
+    bool stored = false;
+    std::string temp;   // board paths
+    std::string final;
+};
+
+int UploadFound(const char* key, const char* filename, char* path, size_t pathlen, void* ud) {
+    Upload* u = static_cast<Upload*>(ud);
+    if (filename == nullptr || *filename == '\0' || u->taken) return MG_FORM_FIELD_STORAGE_SKIP;
+    std::string base = filename;
+    const size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    if (!SafeUploadName(base)) {
+        HTTP_TRACE(1, "upload refused: a file name must be a plain name of letters, digits, '.', '_' or '-'\n");
+        return MG_FORM_FIELD_STORAGE_ABORT;
+    }
+    u->final = u->ctx->server->root + "/" + base;
+    u->temp = u->ctx->server->root + "/." + base + ".part";
+    struct stat st {};
+    if (BoardLstat(u->final.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        HTTP_TRACE(1, "upload refused: %s is not a plain file\n", u->final.c_str());
+        return MG_FORM_FIELD_STORAGE_ABORT;
+    }
+    const std::string host = BoardPath(u->temp);
+    if (host.size() + 1 > pathlen) return MG_FORM_FIELD_STORAGE_ABORT;
+    memcpy(path, host.c_str(), host.size() + 1);
+    u->taken = true;
+    return MG_FORM_FIELD_STORAGE_STORE;
+}
+
+int UploadGet(const char*, const char*, size_t, void*) { return MG_FORM_FIELD_HANDLE_NEXT; }
+
+int UploadStored(const char*, long long, void* ud) {
+    static_cast<Upload*>(ud)->stored = true;
+    return MG_FORM_FIELD_HANDLE_NEXT;
+}
+
+}  // namespace
+
+void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
+    if (param == nullptr) return nullptr;
+    auto s = std::make_unique<Server>();
+    s->param = *param;
+    s->root = param->root != nullptr ? param->root : "";
+    while (s->root.size() > 1 && s->root.back() == '/') s->root.pop_back();
+    int port = param->port;
+    if (const char* env = getenv("BB_HTTP_PORT")) {
+        char* end = nullptr;
+        const long v = strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v > 0 && v < 65536) port = static_cast<int>(v);
+    }
+    // A host board never offers the phone's server beyond this machine.
+    char ports[40];
+    if (BoardIsHost() && !BoardRoot().empty()) {
+        snprintf(ports, sizeof ports, "127.0.0.1:%d", port);
+    } else {
+        snprintf(ports, sizeof ports, "%d", port);
+    }
+    const char* options[] = {"listening_ports", ports, "num_threads", "64", "enable_keep_alive", "yes",
+                             "keep_alive_timeout_ms", "5000", "request_timeout_ms", "30000", nullptr};
+    mg_callbacks cb{};
+    cb.begin_request = OnRequest;
+    cb.log_message = OnLog;
+    mg_init_library(0);
+    mg_init_data init{};
+    init.callbacks = &cb;
+    init.user_data = s.get();
+    init.configuration_options = options;
+    char etext[256] = "";
+    mg_error_data err{};
+    err.text = etext;
+    err.text_buffer_size = sizeof etext;
+    // The library ignores SIGCHLD when it starts, which would take the exit
+    // status of every program the process runs and waits for.
+    struct sigaction oldChld {};
+    sigaction(SIGCHLD, nullptr, &oldChld);
+    s->mg = mg_start2(&init, &err);
+    sigaction(SIGCHLD, &oldChld, nullptr);
+    if (s->mg == nullptr) {
+        HTTP_TRACE(1, "cannot serve on port %d: %s\n", port, etext);
+        return nullptr;
+    }
+    s->port = port;
+    Server* raw = s.get();
+    s->timer = std::thread(SessionTimer, raw);
+    HTTP_TRACE(2, "serving on %s\n", ports);
+    return s.release();
+}
+
+int QZX_HttpDestroy(void* handle) {
+    if (handle == nullptr) return 0;
+    Server* s = static_cast<Server*>(handle);
+    SyncStopping(1);
+    {
+        std::lock_guard<std::mutex> lock(s->mu);
+        s->stop = true;
+        s->cv.notify_all();
+    }
+    if (s->timer.joinable()) s->timer.join();
+    // The library's listener looks at its stop flag only between waits of up
+    // to two seconds; a connection ends the wait at once.
+    std::atomic<bool> stopped{false};
+    std::thread poke([port = s->port, &stopped] {
+        for (int i = 0; i < 200 && !stopped.load(); ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0) {
+                connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    mg_stop(s->mg);
+    stopped.store(true);
+    poke.join();
+    SyncStopping(-1);
+    delete s;
+    return 0;
+}
+
+int QZX_HttpKeepSession(void* handle, int seconds) {
+    if (handle == nullptr) return 0;
+    Server* s = static_cast<Server*>(handle);
+    std::lock_guard<std::mutex> lock(s->mu);
+    if (!s->active) return 0;
+    KeepLocked(s, seconds);
+    return 1;
+}
+
+int QZX_HttpCtxKeepSession(void* ctx, int seconds) {
+    if (ctx == nullptr) return 0;
+    Ctx* c = static_cast<Ctx*>(ctx);
+    Server* s = c->server;
+    std::lock_guard<std::mutex> lock(s->mu);
+    if (s->active && NowMs() < s->expiresMs && SameToken(c->token, s->token)) {
+        KeepLocked(s, seconds);
+        return 1;
+    }
+    if (seconds <= 0) return 0;
+    // A new login takes the place of the session there was.
+    std::string token;
+    if (!NewToken(&token)) {
+        HTTP_TRACE(1, "no random token: no session\n");
+        return 0;
+    }
+    s->token = token;
+    s->active = true;
+    KeepLocked(s, seconds);
+    c->token = token;
+    c->cookie = token;
+    return 1;
+}
+
+int QZX_HttpCtxKeyValueStr(void* ctx, const char* key, char* buf, int size) {
+    if (ctx == nullptr || key == nullptr || buf == nullptr || size <= 0) return 0;
+    Ctx* c = static_cast<Ctx*>(ctx);
+    int r = -1;
+    if (const char* q = c->ri->query_string) r = mg_get_var2(q, strlen(q), key, buf, static_cast<size_t>(size), 0);
+    if (r == -1 && !c->form.empty()) {
+        r = mg_get_var2(c->form.data(), c->form.size(), key, buf, static_cast<size_t>(size), 0);
+    }
+    if (r == -1) {
+        buf[0] = '\0';
+        return 0;
+    }
+    bool ok = r >= 0 && strlen(buf) == static_cast<size_t>(r);
+    for (int i = 0; ok && i < r; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(buf[i]);
+        ok = ch >= 0x20 && ch != 0x7f;
+    }
+    if (!ok) {
+        buf[0] = '\0';
+        HTTP_TRACE(1, "parameter '%s' refused: too long or with control characters\n", key);
+        return -1;
+    }
+    return r + 1;
+}
+
+int QZX_HttpCtxKeyValueInt(void* ctx, const char* key, int* value) {
+    char text[24];
+    if (value == nullptr || QZX_HttpCtxKeyValueStr(ctx, key, text, sizeof text) <= 0) return 0;
+    const char* p = text;
+    if (*p == '+' || *p == '-') ++p;
+    if (!isdigit(static_cast<unsigned char>(*p))) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return 0;
+    *value = static_cast<int>(v);
+    return 1;
+}
+
+int QZX_HttpCtxRespondJson(void* ctx, const char* text) {
+    if (ctx == nullptr || text == nullptr) return 0;
+    return Reply(static_cast<Ctx*>(ctx), 200, "application/json", text, strlen(text)) ? 1 : 0;
+}
+
+int QZX_HttpCtxRespondHtml(void* ctx, const char* text) {
+    if (ctx == nullptr || text == nullptr) return 0;
+    return Reply(static_cast<Ctx*>(ctx), 200, "text/html; charset=utf-8", text, strlen(text)) ? 1 : 0;
+}
+
+int QZX_HttpCtxRespondFile(void* ctx, const char* path, const char* name) {
+    if (ctx == nullptr || path == nullptr) return 0;
+    Ctx* c = static_cast<Ctx*>(ctx);
+    if (c->replied) return 0;
+    // The file is opened once and sent from that descriptor: what was checked
+    // is what is sent, and a link in its place is not followed.
+    const int fd = BoardOpen(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    bool ok = Header(c, 200, MimeOf(name), static_cast<long long>(st.st_size), Disposition("attachment", name));
+    if (ok && !c->head) {
+        std::vector<char> buf(kFileChunk);
+        off_t at = 0;
+        while (ok && at < st.st_size) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buf.size()), st.st_size - at));
+            const ssize_t n = pread(fd, buf.data(), want, at);
+            if (n < 0 && errno == EINTR) continue;
+            // A file cut short while it is sent ends the connection early.
+            ok = n > 0 && Body(c, buf.data(), static_cast<size_t>(n));
+            at += n > 0 ? n : 0;
+        }
+    }
+    close(fd);
+    return ok ? 1 : 0;
+}
+
+int QZX_HttpCtxRespondJpeg(void* ctx, const char* name, const void* data, int size) {
+    if (ctx == nullptr || data == nullptr || size <= 0) return 0;
+    return Reply(static_cast<Ctx*>(ctx), 200, "image/jpeg", data, static_cast<size_t>(size), Disposition("inline", name))
+               ? 1
+               : 0;
+}
+
+int QZX_HttpCtxRespondZip(void* ctx, const void* data, int size, const char* name) {
+    if (ctx == nullptr || data == nullptr || size <= 0) return 0;
+    return Reply(static_cast<Ctx*>(ctx), 200, "application/zip", data, static_cast<size_t>(size),
+                 Disposition("attachment", name))
+               ? 1
+               : 0;
+}
+
+const char* QZX_HttpCtxGetDownloadPath(void* ctx) {
+    if (ctx == nullptr) return nullptr;
+    Ctx* c = static_cast<Ctx*>(ctx);
+    if (c->uploadTried) return c->upload.empty() ? nullptr : c->upload.c_str();
+    c->uploadTried = true;
+    const char* type = mg_get_header(c->conn, "Content-Type");
+    if (type == nullptr || strncasecmp(type, "multipart/form-data", 19) != 0) return nullptr;
+    const long long length = c->ri->content_length;
+    if (length < 0 || length > kUploadMax) {
+        HTTP_TRACE(1, "upload refused: %lld bytes (at most %lld, length required)\n", length, kUploadMax);
+        return nullptr;
+    }
+    Upload u;
+    u.ctx = c;
+    mg_form_data_handler h{UploadFound, UploadGet, UploadStored, &u};
+    const int r = mg_handle_form_request(c->conn, &h);
+    c->bodyRead = r >= 0;
+    if (r < 0 || !u.stored) {
+        if (!u.temp.empty()) BoardUnlink(u.temp.c_str());
+        return nullptr;
+    }
+    if (BoardRename(u.temp.c_str(), u.final.c_str()) != 0) {
+        HTTP_TRACE(1, "upload not kept: %s (%s)\n", u.final.c_str(), strerror(errno));
+        BoardUnlink(u.temp.c_str());
+        return nullptr;
+    }
+    c->upload = u.final;
+    return c->upload.c_str();
+}
+
+void QZX_HttpSyncReady() {
+    SyncState& s = Sync();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.armed = true;
+    s.posted = false;
+}
+
+int QZX_HttpSyncWait(int seconds, int* status) {
+    SyncState& s = Sync();
+    std::unique_lock<std::mutex> lock(s.mu);
+    s.cv.wait_for(lock, std::chrono::seconds(seconds > 0 ? seconds : 0), [&] { return s.posted || s.stopping > 0; });
+    const bool got = s.posted;
+    s.armed = false;
+    s.posted = false;
+    if (got && status != nullptr) *status = s.status;
+    return got ? 1 : 0;
+}
+
+void QZX_HttpSyncPost(int status) {
+    SyncState& s = Sync();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!s.armed || s.posted) return;
+    s.posted = true;
+    s.status = status;
+    s.cv.notify_all();
+}
