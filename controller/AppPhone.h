@@ -4,6 +4,11 @@
 
 #include "IpcMessage.h"
 
+// The first line of "/sys/class/net/<iface>/address" into buf (empty when it
+// cannot be read, or the name is no plain interface name); returns buf.
+char* AppWifiGetMacAddress(char* buf, int size, const char* iface);
+
+// All of these run on the IPC App thread.
 // IPC_MSG_ID_MAINCTL_ENCODING_RTC_UPDATE: the clock from the newest recording.
 void AppIpcRtcUpdate(const IPCMessage& msg);
 // IPC_MSG_ID_MAINCTL_NETWORK_GET_INFORMATION: answers the device information.

@@ -257,7 +257,13 @@ int RECORD_KXR_Start(int type, const RECORD_START_ARGS& args) {
         return r;
     }
     if (gStart.streaming) {
-        RECORD_NET_HttpStart(80, "/mnt/mmc", 60000);
+        QZX_HTTP_PARAM http{};
+        http.port = 80;
+        http.sessionTimeMs = 60000;
+        http.root = "/mnt/mmc";
+        http.request = RECORD_NET_HttpContextProc;
+        http.sessionTimeout = RECORD_NET_SessionTimeout;
+        RECORD_NET_HttpStart(&http);
         RECORD_NET_StreamStart(RECORD_KXR_Handle());
     }
     RECORD_KXR_Log(1, "Start - End\n");

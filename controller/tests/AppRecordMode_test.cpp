@@ -93,7 +93,8 @@ TEST_F(RecordMode, IgnitionOffStopsDriveAndTheStopReportStartsParkingThenIgnitio
     EXPECT_EQ(info.recordStatus, 1);
     EXPECT_EQ(info.realParkMode, 0);
     EXPECT_EQ(Armed(19), 0);
-    EXPECT_EQ(s_.TakePrompts(), std::vector<std::string>{Prompt(4)});
+    // Wi-Fi went off with parking and comes back on with driving.
+    EXPECT_EQ(s_.TakePrompts(), (std::vector<std::string>{Prompt(4), Prompt(41)}));
 }
 
 TEST_F(RecordMode, IgnitionOnWithinTheParkDelayKeepsDriving) {

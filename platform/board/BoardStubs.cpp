@@ -22,6 +22,7 @@ constexpr Row kRows[] = {
     {"uniq", BoardStubKind::kLink},       {"basename", BoardStubKind::kLink},
     {"dirname", BoardStubKind::kLink},    {"ps", BoardStubKind::kLink},
     {"seq", BoardStubKind::kLink},        {"sync", BoardStubKind::kLink},
+    {"uname", BoardStubKind::kLink},
     {"cat", BoardStubKind::kHostTool},    {"head", BoardStubKind::kHostTool},
     {"tail", BoardStubKind::kHostTool},   {"ls", BoardStubKind::kHostTool},
     {"rm", BoardStubKind::kHostTool},     {"mkdir", BoardStubKind::kHostTool},
