@@ -97,6 +97,9 @@ class Mainctl(unittest.TestCase):
         self.start_child("clipview")
         p = self.start("-s", "PLAY")
         head = self.read_until(p, "run App Ui Thread")
+        # The card-ready start has run, so every program it starts is there
+        # before the teardown stops them.
+        self.read_until(p, "[APP] [Elapse Middle]")
         self.assertIn("blackbox player mode.\n", head)
         self.assertIn("[APP] MAINCTL run CAMWRITER.\n", head)
         self.assertTrue(bbtest.wait_for(lambda: comm_pids("camwriter", self.board.root)))
