@@ -14,6 +14,7 @@
 #include "AppShared.h"
 #include "AppTimer.h"
 #include "AppUiMsg.h"
+#include "AppUiThread.h"
 #include "BoardClock.h"
 #include "BoardPath.h"
 #include "DeviceDrv.h"
@@ -352,6 +353,7 @@ int AppWifiOnOff(int on, int audio, int gui) {
         if (wifi != nullptr) wifi->SetPowerFlag(1);
         if (CLed* led = ledDrv) led->SetWifiStatus(1);
         AppIpcSendConnect(IPC_MSG_ID_WLANLINK_CONNECT_START, 0, nullptr);
+        AppState().wifiOnStart = 0;  // the card's power-on request is served
         APP_LOG(0, "[WIFI ON] ON. audio:%d, gui:%d\n", audio, gui);
         return 1;
     }
@@ -363,6 +365,7 @@ int AppWifiOnOff(int on, int audio, int gui) {
     if (wifi != nullptr) wifi->SetPowerFlag(0);
     if (CLed* led = ledDrv) led->SetWifiStatus(0);
     KillTimer(APP_TIMER_ID_SESSION_KEEP_ALIVE);
+    AppState().wifiOnStart = 0;
     // The phone's session ends with the network.
     AppIpcSend(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_SESSION_FINISH, 0, nullptr);
     APP_LOG(0, "[WIFI OFF] OFF. audio:%d, gui:%d\n", audio, gui);

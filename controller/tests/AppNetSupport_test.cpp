@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,7 +77,10 @@ TEST_F(AppNetSupport, TheConfigurationReadCarriesEverySetting) {
     EXPECT_EQ(d.park_delay, 4);
     EXPECT_EQ(d.hdrSunSetTime, 19);
     for (int32_t w : d.reserved148) EXPECT_EQ(w, -1);
-    EXPECT_TRUE(std::regex_match(std::string(d.time), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << d.time;
+    int y = 0, mo = 0, da = 0, h = 0, mi = 0, se = 0;
+    char end = 0;
+    EXPECT_EQ(sscanf(d.time, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &da, &h, &mi, &se, &end), 6) << d.time;
+    EXPECT_EQ(strlen(d.time), 19u) << d.time;
     EXPECT_TRUE(Has(s.TakeLog(), "Get park start delay time value :4"));
 
     // The sleep setting as the phone sees it: off, a time choice, or 1.
