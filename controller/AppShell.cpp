@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "AppDebug.h"
 #include "AppDestroy.h"
@@ -48,7 +49,18 @@ int gSignalPipe[2] = {-1, -1};
 
 // Runs "<directory>/<program><tail>" through the shell; refuses a line that
 // does not fit the command buffer.
+// Set when the signal path's teardown begins: the event loop still runs
+// meanwhile, and a program it started after the teardown's kill would be
+// left running. A start in progress finishes before the teardown goes on.
+std::atomic<bool> gTearingDown{false};
+std::mutex gStartMutex;
+
 int RunProgram(const char* program, const char* tail) {
+    std::lock_guard<std::mutex> lock(gStartMutex);
+    if (gTearingDown.load()) {
+        APP_LOG(-1, "%s not started: the application is stopping\n", program);
+        return 0;
+    }
     char cmd[kCommandSize];
     const int n = snprintf(cmd, sizeof cmd, "%s/%s%s", gCurrPath.c_str(), program, tail);
     if (n < 0 || static_cast<size_t>(n) >= sizeof cmd) {
@@ -291,6 +303,10 @@ void unregister_signal() {
 }
 
 void AppSignalHandler(int sig) {
+    {
+        std::lock_guard<std::mutex> lock(gStartMutex);
+        gTearingDown.store(true);
+    }
     printf("Mainctl Aborted by signal %s (%d)..\n", strsignal(sig), sig);
     if (BoardAccess("/mnt/mmc/bblog.txt", F_OK) == 0) {
         char cmd[kCommandSize];

@@ -56,9 +56,15 @@ int CGsensor::Create() {
 void CGsensor::Stop() {
     Call("Stop()");
     if (m_run.load() == 0) return;
+    DrvDebug(2, "thread - Stop\n");
+    if (ThreadRunning()) {
+        // Joined here: the teardown that stops it ends the process without
+        // destroying the drivers, and an ended thread must not be left behind.
+        StopThread();
+        return;
+    }
     m_run.store(0);
     m_enable.store(0);
-    DrvDebug(2, "thread - Stop\n");
 }
 
 void CGsensor::SetRecordMode(int park) {

@@ -157,9 +157,17 @@ bool BoardReadText(const char* path, std::string* out, size_t maxBytes) {
 
 bool BoardWriteText(const char* path, std::string_view text) {
     const bool sysfs = std::strncmp(path, "/sys/", 5) == 0;
-    // A sysfs attribute takes the whole value at once; the host file is
-    // rewritten from the start so it holds only the last value.
-    int fd = BoardOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool hostModel = sysfs && BoardIsHost() && !BoardRoot().empty();
+    // A sysfs attribute takes the whole value at once. The host's file stands
+    // in for it, so it is written beside and renamed: a reader in another
+    // thread or process never sees it empty or half written.
+    const std::string target = BoardPath(path);
+    std::string writePath = target;
+    if (hostModel) {
+        writePath += ".w" + std::to_string(getpid()) + "." + std::to_string(gettid());
+    }
+    int fd = hostModel ? open(writePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                       : BoardOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     const char* p = text.data();
     size_t left = text.size();
@@ -174,7 +182,11 @@ bool BoardWriteText(const char* path, std::string_view text) {
         left -= static_cast<size_t>(n);
     }
     if (close(fd) != 0) ok = false;
-    if (sysfs && BoardIsHost() && !BoardRoot().empty()) {
+    if (hostModel) {
+        if (!ok || rename(writePath.c_str(), target.c_str()) != 0) {
+            unlink(writePath.c_str());
+            return false;
+        }
         std::string t(text);
         while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
         BoardJournal("attr %s %s", path, t.c_str());
