@@ -285,3 +285,23 @@ TEST_F(AppNetSupport, TheLoopAnswersTheReadAndActsOnTheWriteByItsClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppNetSupport, ThePhonesFactoryResetFormatsForANewLayoutElseResets) {
+    bbtest::AppScenario s;
+    SaveSettingValue(SETTING_ID_VIDEO_BITRATE, GetSettingDefaultValue(SETTING_ID_VIDEO_BITRATE) == 2 ? 1 : 2);
+    s.Post(APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_INNITIALIZATION);
+    s.Pump();  // the format that follows ends the loop itself
+    const std::vector<std::string> log = s.TakeLog();
+    EXPECT_TRUE(Has(log, "FACTORY RESET("));
+    EXPECT_TRUE(Has(log, "APP_MSG_ID_UI_SD_FORMAT_BY_GUI"));
+    EXPECT_EQ(s.TakePrompts().at(0).rfind("Play(3,", 0), 0u);
+    // Settings already at their defaults: the unit resets.
+    s.Post(APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_INNITIALIZATION);
+    EXPECT_TRUE(s.Pump());
+    EXPECT_EQ(s.Exit().command, 7);
+    EXPECT_EQ(s.Exit().subtype, 12);
+}
+
+}  // namespace
