@@ -144,7 +144,7 @@ void RECORD_KXR_StorageInit() {
         const char *folder, *ext, *prefix;
         RECORD_KXR_RowNameMaker maker;
         RECORD_KXR_RowDoneReporter reporter;
-    } spec[RECORD_STORAGE_ROWS] = {
+    } rows[RECORD_STORAGE_ROWS] = {
         {sd.infEnable > 0, info.durationDrive, 0, sd.ratioDrive, info.fixedSize.fixedDrv[0], 9999, "INF", "avi", "INF",
          RECORD_KXR_FileMan_InfGetFileName, RECORD_KXR_FileMan_InfRecDone},
         {sd.evtEnable > 0, info.durationEvent[1], info.durationEvent[0], sd.ratioEvent, info.fixedSize.fixedEvt[0],
@@ -161,18 +161,18 @@ void RECORD_KXR_StorageInit() {
     for (int i = 0; i < RECORD_STORAGE_ROWS; ++i) {
         RECORD_STORAGE_ROW& r = st.row[0][i];
         snprintf(r.mountPath, sizeof r.mountPath, "%s", i == 3 ? "" : "/mnt/mmc");
-        snprintf(r.folderName, sizeof r.folderName, "%s", spec[i].folder);
-        snprintf(r.extension, sizeof r.extension, "%s", spec[i].ext);
-        snprintf(r.prefix, sizeof r.prefix, "%s", spec[i].prefix);
-        if (!spec[i].enabled) continue;
+        snprintf(r.folderName, sizeof r.folderName, "%s", rows[i].folder);
+        snprintf(r.extension, sizeof r.extension, "%s", rows[i].ext);
+        snprintf(r.prefix, sizeof r.prefix, "%s", rows[i].prefix);
+        if (!rows[i].enabled) continue;
         r.enable = 1;
-        r.duration = spec[i].duration;
-        r.preDuration = spec[i].pre;
-        r.ratio = spec[i].ratio;
-        r.fileSize[0] = spec[i].size;
-        r.fileNum = spec[i].num;
-        r.nameMaker = spec[i].maker;
-        r.doneReporter = spec[i].reporter;
+        r.duration = rows[i].duration;
+        r.preDuration = rows[i].pre;
+        r.ratio = rows[i].ratio;
+        r.fileSize[0] = rows[i].size;
+        r.fileNum = rows[i].num;
+        r.nameMaker = rows[i].maker;
+        r.doneReporter = rows[i].reporter;
     }
     for (int i = 0; i < 4; ++i) st.drive_timelapse_fps[i] = st.park_timelapse_fps[i] = 15;
     st.syncflush = 1;

@@ -21,3 +21,12 @@ if defined != EXPORTS or any(kinds[name] != "T" for name in EXPORTS):
     print(out)
     sys.exit(1)
 print("exports:", len(defined))
+
+# The programs the file manager serves carry the reader as a needed library.
+for prog in ("mainctl", "camwriter"):
+    path = os.path.join(os.environ["BB_BUILD_DIR"], "bin", prog)
+    dyn = subprocess.run(["readelf", "-d", path], check=True, capture_output=True, text=True).stdout
+    if "[libqzxfat.so]" not in dyn:
+        print(prog, "does not need libqzxfat.so")
+        sys.exit(1)
+print("needed by: mainctl camwriter")
