@@ -4,7 +4,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +31,24 @@ int Clipmend(const std::vector<std::string>& args) {
     std::string out;
     return bbtest::RunCapture(cmd + " 2>&1", &out);
 }
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Spill(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+// ffmpeg decodes the whole clip without a complaint.
+bool DecodesCleanly(const std::string& hostPath) {
+    std::string out;
+    const int rc = bbtest::RunCapture("ffmpeg -nostdin -v error -i '" + hostPath + "' -f null - 2>&1", &out);
+    return rc == 0 && out.empty();
+}
+
+void ZeroLong(std::string& data, size_t at) { memset(&data[at], 0, 4); }
 
 struct Expect {
     int width, height, frames;
@@ -115,6 +137,89 @@ TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
     EXPECT_GE(repaired.frames, 1);
     cw.Signal(SIGTERM);
     EXPECT_EQ(cw.Wait(10s), 0);
+}
+
+// The recorder's own clips damaged the ways a power loss leaves them: the
+// repair tool finds each broken, rebuilds it to a clip that decodes cleanly
+// with its path chunk, and a second run leaves it as it is.
+TEST(RecordingClips, DamagedEngineClipsAreRepairedAndDecodeCleanly) {
+    bbtest::TestBoard board;
+    rectest::ControllerPeer peer(board.IpcKey());
+    bbtest::TestProcess cw({bbtest::ProgramDir() + "/camwriter"}, board.Env({{"BB_SIM_SPEED", "20"}}));
+    peer.SendInfo(4001, TwoChannels());
+    ASSERT_GE(peer.WaitFor(1097, 10s), 0) << cw.Output();
+    size_t from = 0;
+    for (int k = 0; k < 2; ++k) {
+        const int at = peer.WaitFor(1128, 10s, from);
+        ASSERT_GE(at, 0);
+        from = static_cast<size_t>(at) + 1;
+    }
+    const size_t mark = peer.Size();
+    peer.SendInfo(4002, TwoChannels());
+    ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
+    cw.Signal(SIGTERM);
+    EXPECT_EQ(cw.Wait(10s), 0);
+
+    const std::string dir = board.Path("/mnt/mmc/INF");
+    std::string whole;
+    for (const std::string& c : rectest::FilesIn(dir, ".avi")) {
+        if (c.find("INF_1") != std::string::npos && bbtest::ProbeClip(dir + "/" + c).frames == 10) {
+            whole = Slurp(dir + "/" + c);
+            break;
+        }
+    }
+    ASSERT_FALSE(whole.empty()) << "no whole clip of the first channel";
+    const size_t index = whole.rfind("idx1");
+    ASSERT_NE(index, std::string::npos);
+
+    std::string zeroed = whole.substr(0, index);  // no index, no path chunk, counts never written
+    ZeroLong(zeroed, zeroed.find("avih") + 8 + 16);
+    for (size_t at = zeroed.find("strh"); at != std::string::npos; at = zeroed.find("strh", at + 4)) {
+        ZeroLong(zeroed, at + 8 + 32);
+    }
+    // The walk never keeps the last chunk, which may be cut short: a clip
+    // whose frames are all there may lose its last one.
+    struct Damage {
+        const char* name;
+        std::string data;
+        int minFrames;
+    };
+    const Damage damages[] = {
+        {"truncated mid-chunk", whole.substr(0, whole.size() * 6 / 10), 1},
+        {"index missing", whole.substr(0, index), 9},
+        {"header counts zero", zeroed, 9},
+        {"path chunk missing", whole.substr(0, whole.size() - 328), 9},
+    };
+    int n = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string name = "damaged_" + std::to_string(n++) + ".avi";
+        const std::string host = dir + "/" + name;
+        const std::string boardPath = "/mnt/mmc/INF/" + name;
+        Spill(host, d.data);
+        EXPECT_EQ(Clipmend({boardPath, "1"}), 1) << "test mode takes it as broken";
+        EXPECT_EQ(Clipmend({boardPath}), 0);
+        const bbtest::ClipProbe p = bbtest::ProbeClip(host);
+        EXPECT_EQ(p.width, 320);
+        EXPECT_GE(p.frames, d.minFrames);
+        EXPECT_LE(p.frames, 10);
+        EXPECT_TRUE(DecodesCleanly(host));
+        // The path chunk closes the rebuilt RIFF; what the rebuild left
+        // behind it in the file is one JUNK filler.
+        const std::string repaired = Slurp(host);
+        uint32_t riff = 0;
+        memcpy(&riff, repaired.data() + 4, 4);
+        ASSERT_GE(riff + 8u, 328u);
+        ASSERT_LE(riff + 8u, repaired.size());
+        const std::string chunk = repaired.substr(riff + 8 - 328, 328);
+        EXPECT_EQ(chunk.substr(0, 4), "JUNK");
+        EXPECT_STREQ(chunk.c_str() + 8, boardPath.c_str());
+        if (riff + 8u < repaired.size()) {
+            EXPECT_EQ(repaired.substr(riff + 8, 4), "JUNK");
+        }
+        EXPECT_EQ(Clipmend({boardPath}), 0);
+        EXPECT_EQ(Slurp(host), repaired) << "a second run changes nothing";
+    }
 }
 
 }  // namespace
