@@ -279,4 +279,31 @@ TEST_F(RecordKxrTest, AKindOnBothCardsIsRecordedOnCardOne) {
     EXPECT_EQ(s.storage[1].infdur, 1000);
 }
 
+TEST(RecordUserData, TheSensorRecordCarriesTheSampleAtItsOffsets) {
+    // In field order: the time, acceleration X/Y/Z, the position as
+    // received, the hemisphere flags and the speed; the rest zero.
+    const USERDATA_INFO in{0, 54, 0, 1735824605, 0, 0.25f, -0.5f, 1.75f, 0, 0, 0, 3733.1234f, 12658.5f,
+                           0.0f, 0.0f, 1, 2, 87, 0, 0, 0};
+    const RECORD_UDATA_INFO rec = RECORD_KXR_UserDataMake(in);
+    uint8_t b[72];
+    memcpy(b, &rec, sizeof b);
+    auto f32 = [&](size_t at) {
+        float v;
+        memcpy(&v, b + at, 4);
+        return v;
+    };
+    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(b[i], 0) << i;
+    EXPECT_EQ(f32(40), 0.25f);
+    EXPECT_EQ(f32(44), -0.5f);
+    EXPECT_EQ(f32(48), 1.75f);
+    EXPECT_EQ(b[52], 1 | (2 << 2));
+    EXPECT_EQ(b[53] | b[54] | b[55], 0);
+    EXPECT_EQ(f32(56), 87.0f);
+    EXPECT_EQ(f32(60), 3733.1234f);
+    EXPECT_EQ(f32(64), 12658.5f);
+    uint32_t seconds;
+    memcpy(&seconds, b + 68, 4);
+    EXPECT_EQ(seconds, 1735824605u);
+}
+
 }  // namespace
