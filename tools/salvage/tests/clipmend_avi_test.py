@@ -133,21 +133,39 @@ class AviRepair(unittest.TestCase):
                 self.assertIn("This is a good file", out)
                 self.assertEqual(self.data(path), repaired)
 
-    def test_key_chunks_follow_the_start_code_rule(self):
+    def test_ffmpeg_recordings_damaged_are_rebuilt_with_the_start_code_key_rule(self):
         for codec, src in self.ffmpeg_avi.items():
-            with self.subTest(codec):
-                before = [p["flags"][0] for p in m.packets_of(m.probe(src), "video")]
-                with open(src, "rb") as f:
-                    path = self.put(codec + ".avi", f.read())
-                rc, out = self.run_tool(path)
-                self.assertEqual(rc, 0, out)
-                host = self.board.path(path)
-                after = [p["flags"][0] for p in m.packets_of(m.probe(host), "video")]
-                self.assertGreater(before.count("K"), 1)
-                # The ffmpeg file's last chunk (before its index) is not kept.
-                self.assertEqual(after, before[:len(after)])
-                self.assertGreaterEqual(len(after), len(before) - 1)
-                self.assertEqual(m.decode_errors(host), "")
+            with open(src, "rb") as f:
+                intact = f.read()
+            before = [p["flags"][0] for p in m.packets_of(m.probe(src), "video")]
+            self.assertGreater(before.count("K"), 1)
+            movi = next(p for c, p, _ in m.riff_chunks(intact) if c == b"LIST" and intact[p + 8:p + 12] == b"movi")
+            chunks = m.riff_chunks(intact, start=movi + 12, end=movi + 8 + struct.unpack_from("<I", intact, movi + 4)[0])
+            idx1 = next(p for c, p, _ in m.riff_chunks(intact) if c == b"idx1")
+            k = next(n for n in range(len(chunks) // 2, len(chunks)) if chunks[n][0] == b"01wb")
+            _, pos_k, size_k = chunks[k]
+            # As a power loss leaves it: counts zero, the RIFF size unset.
+            zeroed = bytearray(intact)
+            zeroed[4:8] = m.le32(0)
+            for at in (intact.find(b"avih") + 8 + 16, intact.find(b"vids") + 32, intact.find(b"auds") + 32):
+                zeroed[at:at + 4] = m.le32(0)
+            zeroed = bytes(zeroed)
+            for name, data, booked in (("path chunk missing", intact, len(chunks) - 1),
+                                       ("index missing", zeroed[:idx1], len(chunks) - 1),
+                                       ("cut inside a chunk's data", zeroed[:pos_k + 8 + size_k // 2], k)):
+                with self.subTest(codec=codec, damage=name):
+                    path = self.put("%s_%s.avi" % (codec, name.replace(" ", "_").replace("'", "")), data)
+                    rc, out = self.run_tool(path)
+                    self.assertEqual(rc, 0, out)
+                    host = self.board.path(path)
+                    info = m.probe(host)
+                    kept = chunks[:booked]
+                    video = sum(1 for c, _, _ in kept if c == b"00dc")
+                    v, a = m.stream_of(info, "video"), m.stream_of(info, "audio")
+                    self.assertEqual((int(v["nb_frames"]), int(v["nb_read_packets"])), (video, video))
+                    self.assertEqual(int(a["nb_read_packets"]), sum(1 for c, _, _ in kept if c == b"01wb"))
+                    self.assertEqual([p["flags"][0] for p in m.packets_of(info, "video")], before[:video])
+                    self.assertEqual(m.decode_errors(host), "")
 
     def test_old_tail_hidden_in_junk_only_beyond_128_bytes_or_cut_with_j(self):
         e = self.engine
