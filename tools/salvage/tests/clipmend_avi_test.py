@@ -245,12 +245,16 @@ class AviRepair(unittest.TestCase):
         wav = b"RIFF" + m.le32(36 + 1600) + b"WAVEfmt " + m.le32(16) + struct.pack("<HHIIHH", 1, 1, 8000, 16000,
                                                                                      2, 16) + b"data" + bytes(1604)
         audio_only = e.interrupted(e.chunk_pos(30)).replace(b"00dc", b"01wb")
-        two_video = m.EngineAvi(m.mjpeg_frames(4), m.sine_pcm(1), second_video=True).interrupted(10**6)
+        two_video = m.EngineAvi(m.mjpeg_frames(4), m.sine_pcm(1), extra_video=1).interrupted(10**6)
+        # More video stream headers than the header tables hold.
+        twelve_video = m.EngineAvi(m.mjpeg_frames(4), m.sine_pcm(1), extra_video=11).interrupted(10**6)
         for name, data, message in (("text", b"not a recording at all\n", "Not a RIFF file."),
                                     ("empty", b"", "read_chars failed"),
                                     ("wave", wav, "Not an AVI file."),
                                     ("no video", audio_only, "invalid movi parsing data"),
-                                    ("declared stream without frames", two_video, "ch[1] has no video!")):
+                                    ("declared stream without frames", two_video, "ch[1] has no video!"),
+                                    ("twelve video streams", twelve_video,
+                                     "more than 10 stream headers of a kind, the rest are left as they are")):
             with self.subTest(name):
                 path = self.put(name.replace(" ", "_") + ".avi", data)
                 rc, out = self.run_tool(path)

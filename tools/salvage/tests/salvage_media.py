@@ -102,7 +102,7 @@ class EngineAvi:
     rate's frame size, mono 16-bit PCM interleaved, idx1, and the path chunk
     last. Offsets of every media chunk are kept for damage and checks."""
 
-    def __init__(self, frames, pcm, fps=25, width=160, height=120, frame_bytes=None, rate=8000, second_video=False):
+    def __init__(self, frames, pcm, fps=25, width=160, height=120, frame_bytes=None, rate=8000, extra_video=0):
         self.fps = fps
         frame_bytes = frame_bytes or max(len(f) for f in frames) + 16
         per_frame = rate // fps * 2
@@ -128,8 +128,7 @@ class EngineAvi:
         astrf = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
         vstrl = riff_list(b"strl", chunk(b"strh", vstrh) + chunk(b"strf", vstrf))
         hdrl = chunk(b"avih", avih) + vstrl + riff_list(b"strl", chunk(b"strh", astrh) + chunk(b"strf", astrf))
-        if second_video:
-            hdrl += vstrl
+        hdrl += vstrl * extra_video  # declared video streams beyond the first
         head = riff_list(b"hdrl", hdrl) + chunk(b"JUNK", bytes(100))
         self.movi_pos = 12 + len(head)
         base = self.movi_pos + 12
