@@ -2,7 +2,9 @@
 // reading one large file from a FAT32 card image (made by mkfs.fat, filled by
 // mtools), against mtools on the same image in the same run (mdir of the
 // folder, mcopy of the file to /dev/null). The image sits in the page cache
-// for both; each figure is the best of several rounds.
+// for both; each figure is the best of several rounds. The reader fills its
+// caller's buffer in memory while mcopy to /dev/null stores nothing, so mcopy
+// into a file in memory (tmpfs) is timed too, as the like-for-like read.
 //   fatreader_bench [files (5000)] [file MiB (200)] [rounds (5)] [folder (TMPDIR or /tmp)]
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,6 +155,13 @@ int main(int argc, char** argv) {
     });
     const double readMcopy =
         Best(rounds, [&] { return Run({"mcopy", "-n", "-i", drive, "::/big_recording_file.avi", "/dev/null"}); });
+    const std::string inMemory = "/dev/shm/fatbench_copy." + std::to_string(getpid());
+    const bool haveShm = access("/dev/shm", W_OK) == 0;
+    const double readMcopyShm = haveShm ? Best(rounds, [&] {
+        return Run({"mcopy", "-n", "-o", "-i", drive, "::/big_recording_file.avi", inMemory});
+    })
+                                        : 0;
+    unlink(inMemory.c_str());
 
     fflush(stdout);
     dup2(out, 1);
@@ -161,6 +170,10 @@ int main(int argc, char** argv) {
            listMdir / listLib);
     printf("%-44s %12.2f %12.2f %7.1fx\n", "open + read the file / mcopy to /dev/null", readLib, readMcopy,
            readMcopy / readLib);
+    if (haveShm) {
+        printf("%-44s %12.2f %12.2f %7.1fx\n", "open + read the file / mcopy to a tmpfs file", readLib, readMcopyShm,
+               readMcopyShm / readLib);
+    }
     printf("read rate: libqzxfat %.0f MiB/s, mcopy %.0f MiB/s\n", mib / (readLib / 1000), mib / (readMcopy / 1000));
     Shell("rm -rf '" + root + "'");
     return 0;
