@@ -19,10 +19,10 @@ BB_LOG_TAG(gIpcLog, "[IPC] ", "BB_DEBUG_IPC");
 
 constexpr int kDefaultKey = 12341234;
 constexpr size_t kTextSize = sizeof(IPCMessage) - sizeof(int32_t);  // 808
-// The largest byte limit asked for; the kernel caps what an unprivileged
-// owner may set at its default.
 // How long a blocked receive waits for a record before it answers none.
 constexpr int64_t kBlockedWaitMs = 50;
+// The largest byte limit asked for; the kernel caps what an unprivileged
+// owner may set at its default.
 constexpr unsigned long kWantedQueueBytes = 4UL * 1024 * 1024;
 
 // On the queue: a long type, then the record's id, size and data.

@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "TestBoard.h"
 
 TEST(BoardPath, MapsBoardPathsBelowTheRootOnly) {
@@ -50,4 +54,24 @@ TEST(BoardPath, FilesAndSysfsWritesLandInTheRootAndAreJournaled) {
     ASSERT_EQ(BoardRename("/mnt/mmc/INF/a.tmp", "/mnt/mmc/INF/a.avi"), 0);
     EXPECT_EQ(access(board.Path("/mnt/mmc/INF/a.avi").c_str(), F_OK), 0);
     EXPECT_EQ(BoardUnlink("/mnt/mmc/INF/a.avi"), 0);
+}
+
+TEST(BoardPath, AReaderNeverSeesASysfsValueHalfWritten) {
+    bbtest::TestBoard board;
+    const char* attr = "/sys/devices/platform/pmic-watchdog/interval";
+    ASSERT_TRUE(BoardWriteText(attr, "1\n"));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000; ++i) BoardWriteText(attr, i % 2 ? "1\n" : "22\n");
+        done = true;
+    });
+    std::set<std::string> seen;
+    while (!done) {
+        std::string text;
+        if (BoardReadText(attr, &text)) seen.insert(text);
+    }
+    writer.join();
+    seen.erase("1\n");
+    seen.erase("22\n");
+    EXPECT_TRUE(seen.empty()) << "a reader saw '" << *seen.begin() << "'";
 }
