@@ -1,5 +1,7 @@
 #include "CGsensor.h"
 
+#include <dirent.h>
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -14,6 +16,16 @@ namespace {
 using Writes = std::vector<std::pair<int, int>>;
 
 constexpr const char* kBus = "/dev/i2c-3";
+
+// The threads of this process.
+int Threads() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    return n;
+}
 
 class Gsensor : public DriverFixture {
 protected:
@@ -234,7 +246,11 @@ TEST_F(Gsensor, TheRealThreadSamplesTheDetectedChip) {
         std::chrono::seconds(3)));
     EXPECT_EQ(real.GetChipType(), 4);
     EXPECT_FLOAT_EQ(z, 1.0f);
+    const int running = Threads();
     real.Stop();
+    // The teardown stops it and ends the process without destroying the
+    // drivers: its thread is joined, not left running.
+    EXPECT_EQ(Threads(), running - 1);
     EXPECT_EQ(real.Enable(), 0);
 }
 
