@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -105,20 +106,9 @@ void CDriverCommon::StopThread() {
     DrvDebug(2, "thread - destroy\n");
 }
 
-bool CDriverCommon::StepWait(int stepMs) {
-    const int period = m_period.load();
-    int step = stepMs;
-    int count;
-    if (step <= 0 || period < step) {
-        step = 1;
-        count = period;
-    } else {
-        count = period / step;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (m_run.load() == 0) return false;
-        SleepMs(step);
-    }
+bool CDriverCommon::PeriodWait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait_for(lock, std::chrono::milliseconds(m_period.load()), [this] { return m_run.load() == 0; });
     return m_run.load() != 0;
 }
 

@@ -36,9 +36,10 @@ protected:
     // Under the base mutex clears the run and enable flags and signals, then
     // joins the thread (after 1 ms) and logs "thread - destroy\n".
     void StopThread();
-    // Step wait: the period in steps of stepMs, the run flag tested after
-    // each. False as soon as the flag is clear.
-    bool StepWait(int stepMs);
+    // Waits one period on the base condition, which a stop signals, so the
+    // wait ends at once on a stop without waking to look at the run flag.
+    // False as soon as the flag is clear.
+    bool PeriodWait();
     // Deadline wait on the elapsed-milliseconds clock, measured from the end
     // of the previous wait. False when the run flag was found clear.
     bool DeadlineWait();

@@ -107,7 +107,7 @@ void CWatchdog::WatchdogThread() {
     ThreadStart();
     while (m_run.load() != 0) {
         Cycle();
-        if (!StepWait(10)) break;
+        if (!PeriodWait()) break;
     }
     DrvDebug(2, "end Thread\n");
 }

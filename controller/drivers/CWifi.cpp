@@ -81,7 +81,7 @@ void CWifi::WifiThread() {
     bbGpioDirection(m_overCurrent, 0, 0);
     DrvDebug(0, "wifi over current:%d, power:%d\n", bbGpioGetValue(m_overCurrent), m_power.load());
     DrvDebug(0, "start Thread\n");
-    while (StepWait(10)) OverCurrentCycle();
+    while (PeriodWait()) OverCurrentCycle();
     bbGpioDeinit(m_overCurrent);
     m_overCurrent = nullptr;
     DrvDebug(2, "end Thread\n");

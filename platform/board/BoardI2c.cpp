@@ -86,7 +86,8 @@ std::string ReadTable(int fd) {
         if (n <= 0) break;
         text.append(buf, static_cast<size_t>(n));
         off += n;
-        if (text.size() > 16384) break;
+        // A short read is the end: the bus is read on every transfer.
+        if (static_cast<size_t>(n) < sizeof buf || text.size() > 16384) break;
     }
     return text;
 }

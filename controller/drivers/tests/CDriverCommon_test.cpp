@@ -42,7 +42,7 @@ public:
 private:
     static void* Main(void* self) {
         auto* d = static_cast<CCounter*>(self);
-        while (d->deadline_ ? d->DeadlineWait() : d->StepWait(10)) {
+        while (d->deadline_ ? d->DeadlineWait() : d->PeriodWait()) {
             if (d->IsEnable() != 0) ++d->cycles;
         }
         d->DrvDebug(2, "end Thread\n");
@@ -106,7 +106,7 @@ TEST_F(DriverContract, EnableDisableAndDestroyOfTheWorkerThread) {
     d.SetPeriod(5000);
     usleep(50 * 1000);
     const int frozen = d.cycles.load();
-    // A 5 s period, waited in 10 ms steps: Destroy returns within a step or two.
+    // A 5 s period: the stop ends the wait at once.
     const auto t0 = std::chrono::steady_clock::now();
     d.Destroy();
     const auto took = std::chrono::steady_clock::now() - t0;
