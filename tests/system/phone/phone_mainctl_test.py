@@ -138,10 +138,15 @@ class WithMainctl(unittest.TestCase):
     def test_a_network_change_is_relayed_to_the_wifi_manager(self):
         r = self.pb.phone.get("/setnetwork", id="NEWNET", password=NEW_PASS)
         self.assertEqual(r.status, 200)
-        got = self.queue.receive(9000, timeout=5.0)
-        self.assertIsNotNone(got)
-        _, text = got
-        ident, size = struct.unpack_from("<ii", text, 0)
+        # The controller also tells the Wi-Fi manager to connect on its own
+        # time; only the reconfiguration is this request's.
+        deadline = time.monotonic() + 5.0
+        ident = size = None
+        while ident != 9003 and time.monotonic() < deadline:
+            got = self.queue.receive(9000, timeout=max(0.1, deadline - time.monotonic()))
+            self.assertIsNotNone(got)
+            _, text = got
+            ident, size = struct.unpack_from("<ii", text, 0)
         self.assertEqual((ident, size), (9003, 96))
         self.assertEqual(phonetest.text_at(text[8:], 0, 48), "NEWNET")
         self.assertEqual(phonetest.text_at(text[8:], 48, 48), NEW_PASS)
