@@ -50,6 +50,16 @@ bool DecodesCleanly(const std::string& hostPath) {
 
 void ZeroLong(std::string& data, size_t at) { memset(&data[at], 0, 4); }
 
+// n reports of id from the peer's record at `from` on, each within 10 s.
+bool WaitReports(rectest::ControllerPeer& peer, int id, int n, size_t from) {
+    for (int k = 0; k < n; ++k) {
+        const int at = peer.WaitFor(id, 10s, from);
+        if (at < 0) return false;
+        from = static_cast<size_t>(at) + 1;
+    }
+    return true;
+}
+
 struct Expect {
     int width, height, frames;
     const char* rate;
@@ -62,15 +72,7 @@ TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
 
     peer.SendInfo(4001, TwoChannels());
     ASSERT_GE(peer.WaitFor(1097, 10s), 0) << cw.Output();
-    auto waitReports = [&](int id, int n, size_t from) {
-        for (int k = 0; k < n; ++k) {
-            const int at = peer.WaitFor(id, 10s, from);
-            if (at < 0) return false;
-            from = static_cast<size_t>(at) + 1;
-        }
-        return true;
-    };
-    ASSERT_TRUE(waitReports(1128, 6, 0));  // three whole clips of each channel
+    ASSERT_TRUE(WaitReports(peer, 1128, 6, 0));  // three whole clips of each channel
     size_t mark = peer.Size();
     peer.SendInfo(4002, TwoChannels());
     ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
@@ -82,7 +84,7 @@ TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
     mark = peer.Size();
     peer.SendInfo(4005, park);
     ASSERT_GE(peer.WaitFor(1100, 10s, mark), 0);
-    ASSERT_TRUE(waitReports(1117, 4, mark));
+    ASSERT_TRUE(WaitReports(peer, 1117, 4, mark));
     mark = peer.Size();
     peer.SendInfo(4006, park);
     ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
@@ -148,12 +150,7 @@ TEST(RecordingClips, DamagedEngineClipsAreRepairedAndDecodeCleanly) {
     bbtest::TestProcess cw({bbtest::ProgramDir() + "/camwriter"}, board.Env({{"BB_SIM_SPEED", "20"}}));
     peer.SendInfo(4001, TwoChannels());
     ASSERT_GE(peer.WaitFor(1097, 10s), 0) << cw.Output();
-    size_t from = 0;
-    for (int k = 0; k < 2; ++k) {
-        const int at = peer.WaitFor(1128, 10s, from);
-        ASSERT_GE(at, 0);
-        from = static_cast<size_t>(at) + 1;
-    }
+    ASSERT_TRUE(WaitReports(peer, 1128, 2, 0));
     const size_t mark = peer.Size();
     peer.SendInfo(4002, TwoChannels());
     ASSERT_GE(peer.WaitFor(1098, 10s, mark), 0);
@@ -173,7 +170,9 @@ TEST(RecordingClips, DamagedEngineClipsAreRepairedAndDecodeCleanly) {
     ASSERT_NE(index, std::string::npos);
 
     std::string zeroed = whole.substr(0, index);  // no index, no path chunk, counts never written
-    ZeroLong(zeroed, zeroed.find("avih") + 8 + 16);
+    const size_t avih = zeroed.find("avih");
+    ASSERT_NE(avih, std::string::npos);
+    ZeroLong(zeroed, avih + 8 + 16);
     for (size_t at = zeroed.find("strh"); at != std::string::npos; at = zeroed.find("strh", at + 4)) {
         ZeroLong(zeroed, at + 8 + 32);
     }
