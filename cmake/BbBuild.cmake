@@ -10,6 +10,12 @@ elseif(NOT BB_SANITIZE STREQUAL "")
   message(FATAL_ERROR "BB_SANITIZE must be address, thread or empty")
 endif()
 
+# The board's C library has 64-bit file offsets; a 32-bit glibc build needs
+# them asked for (cards are larger than 2 GiB).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+endif()
+
 if(BB_TARGET_BOARD)
   add_compile_definitions(BB_TARGET_BOARD=1)
 endif()

@@ -7,15 +7,29 @@ PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
  libasound2-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libts-dev
  clang libclang-rt-14-dev
  ffmpeg dosfstools mtools fdisk curl nginx-light wrk"
+# The board build: the 32-bit ARM cross compiler, qemu-user to run what it
+# builds, and the armhf libraries beside the host's (multiarch). SDL's -dev
+# packages cannot be installed for two architectures at once, so the board
+# build takes SDL's headers from the host's and links its armhf libraries.
+PKGS="$PKGS crossbuild-essential-armhf qemu-user-static"
+ARMHF_PKGS="libgtest-dev libgmock-dev libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev
+ zlib1g-dev libssl-dev libasound2-dev libts-dev libsdl1.2debian libsdl-image1.2 libsdl-ttf2.0-0"
+for p in $ARMHF_PKGS; do PKGS="$PKGS $p:armhf"; done
+
+SUDO=""
+[ "$(id -u)" = 0 ] || SUDO=sudo
+update=""
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  $SUDO dpkg --add-architecture armhf
+  update=1
+fi
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" = 0 ] || SUDO=sudo
+if [ -n "$missing" ] || [ -n "$update" ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   # shellcheck disable=SC2086
-  $SUDO apt-get install -y -q --no-install-recommends $missing
+  [ -z "$missing" ] || $SUDO apt-get install -y -q --no-install-recommends $missing
 fi

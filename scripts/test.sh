@@ -26,6 +26,13 @@ echo "== ThreadSanitizer, threaded tests"
 build build-tsan thread
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest -j "$JOBS" --timeout 900 -L threaded -LE nosan)
+echo "== board build (32-bit ARM) under qemu-user"
+./scripts/qemu-binfmt.sh
+cmake -S . -B build-armhf -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-armhf.cmake" -DBB_HOST_BUILD_DIR="$PWD/build" >/dev/null
+cmake --build build-armhf -j "$JOBS"
+(cd build-armhf && ctest -j "$JOBS" --timeout 900)
+
 echo "== fuzz targets (clang, bounded time)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBB_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$JOBS" --target fuzz_all

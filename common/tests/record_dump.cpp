@@ -17,6 +17,7 @@
 #include "PhoneRecords.h"
 #include "PlayerInfo.h"
 #include "SdStatusInfo.h"
+#include "SystemMessage.h"
 #include "UserdataInfo.h"
 
 namespace {
@@ -480,7 +481,16 @@ void DumpCalendarTime() {
 
 }  // namespace
 
+// The sizes that follow the machine's word and pointer widths, which the
+// records above must not: the in-process system message and the type field
+// that leads a record on the System V queue (a C long).
+void DumpMachineSizes() {
+    printf("machine SystemMessage %zu\n", sizeof(SystemMessage));
+    printf("machine QueueTypeField %zu\n", sizeof(long));
+}
+
 int main() {
+    DumpMachineSizes();
     DumpMainctlInfo();
     DumpCamwriterInfo();
     DumpPhoneRecords();

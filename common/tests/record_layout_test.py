@@ -120,15 +120,40 @@ def width(fmt):
     return fmt[1] if isinstance(fmt, tuple) else struct.calcsize(fmt)
 
 
+# Sizes that follow the machine, by the ELF machine of the dump program: the
+# board's 32-bit ARM and the 64-bit host.
+MACHINE_SIZES = {
+    40: {"SystemMessage": 20, "QueueTypeField": 4},  # ARM
+    62: {"SystemMessage": 24, "QueueTypeField": 8},  # x86-64
+}
+
+
+def elf_machine(path):
+    with open(path, "rb") as f:
+        head = f.read(20)
+    assert head[:4] == b"\x7fELF", path
+    return struct.unpack_from("<H", head, 18)[0]
+
+
 class RecordLayout(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         out = subprocess.run([bbtest.program("record_dump")], capture_output=True, text=True, check=True,
-                             timeout=20).stdout
+                             timeout=60).stdout
         cls.dumps = {}
+        cls.machine = {}
         for line in out.splitlines():
+            if line.startswith("machine "):
+                _, name, size = line.split()
+                cls.machine[name] = int(size)
+                continue
             name, size, hexdata = line.split()
             cls.dumps[name] = (int(size), bytes.fromhex(hexdata))
+
+    def test_machine_sized_records_match_the_machine_built_for(self):
+        machine = elf_machine(bbtest.program("record_dump"))
+        self.assertIn(machine, MACHINE_SIZES, "no sizes known for ELF machine %d" % machine)
+        self.assertEqual(self.machine, MACHINE_SIZES[machine])
 
     def test_every_record_is_dumped(self):
         self.assertEqual(sorted(self.dumps), sorted(RECORDS))

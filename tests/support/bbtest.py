@@ -122,6 +122,10 @@ class SysvQueue:
             time.sleep(0.005)
 
     @staticmethod
+    def exists(key):
+        return _libc.msgget(key, 0) >= 0
+
+    @staticmethod
     def remove_key(key):
         qid = _libc.msgget(key, 0)
         if qid >= 0:
