@@ -30,3 +30,10 @@ if(BB_QEMU_ARM)
   # toolchain's copy, whose loader may be of another release than libc.so.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BB_QEMU_ARM} -L /)
 endif()
+
+# SDL 1.2's -dev packages cannot be installed for armhf beside the host's, so
+# where no armhf sdl.pc exists, cmake/armhf-pkgconfig describes SDL: the
+# host's headers (the same for both) and the armhf runtime libraries.
+if(NOT EXISTS /usr/lib/arm-linux-gnueabihf/pkgconfig/sdl.pc)
+  set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_CURRENT_LIST_DIR}/armhf-pkgconfig:$ENV{PKG_CONFIG_LIBDIR}")
+endif()
