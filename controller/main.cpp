@@ -1,6 +1,7 @@
 // mainctl: the controller. The start-up order is this list; each step is a
 // function of the controller core.
 #include <cstdio>
+#include <string>
 
 #include "AppDebug.h"
 #include "AppDestroy.h"
@@ -9,6 +10,8 @@
 #include "AppShell.h"
 #include "AppSleep.h"
 #include "AppTimer.h"
+#include "BoardClock.h"
+#include "BoardInstance.h"
 #include "DeviceDrv.h"
 #include "FWUpgrade.h"
 #include "ipcmessage.h"
@@ -29,6 +32,14 @@ int main(int argc, char** argv) {
     AppSetCurrPath(argv[0]);
     AppSetSleepState(0, 0);
     if (AppParseOptions(argc, argv) == 0) return 0;
+    // A second controller on this board or queue would take the first one's
+    // records and recorder: it stops here, before it touches either.
+    std::string taken;
+    if (!BoardClaimInstance("mainctl", IPCMessageKey(), &taken)) {
+        fprintf(stderr, "mainctl: %s: not started\n", taken.c_str());
+        return kBoardExitInstanceTaken;
+    }
+    BoardClockStart();
     FWUpgradeLogInit();
     AppSignalInit();
     SettingSetDebeg(1, AppGetModelName(), "APP-Config");

@@ -33,20 +33,9 @@ constexpr int kFramesPerPass = 48;  // frames written before the mailbox is look
 constexpr const char* kStartFault = "/run/qenbb/start_fail";
 constexpr const char* kMotionFault = "/run/qenbb/motion";
 
-double ReadSpeed() {
-    const char* env = getenv("BB_SIM_SPEED");
-    if (env == nullptr || *env == '\0') return 1.0;
-    char* end = nullptr;
-    double v = strtod(env, &end);
-    if (end == env || !std::isfinite(v) || v <= 0) {
-        BbLogPrint(gQenLog, -1, "BB_SIM_SPEED '%s' is not a speed, using 1\n", env);
-        return 1.0;
-    }
-    return v;
-}
-
+// The board clock's speed, read once: the engine's time runs with it.
 double Speed() {
-    static const double speed = ReadSpeed();
+    static const double speed = BoardClockSpeed();
     return speed;
 }
 
@@ -132,7 +121,6 @@ struct Engine {
     // Engine time: frozen while paused, speed times real time otherwise.
     int64_t clockAccumMs = 0;
     Steady::time_point clockMark;
-    time_t wallAtStart = 0;
 
     // Writer-thread state (set before the thread starts, read after it ends).
     std::vector<ChannelCfg> channels;
@@ -155,8 +143,17 @@ struct Engine {
 
 Engine* AsEngine(void* handle) { return static_cast<Engine*>(handle); }
 
-struct tm WallTm(const Engine& e, int64_t engineMs) {
-    time_t t = e.wallAtStart + static_cast<time_t>(engineMs / 1000);
+// The board clock's time of an engine time: names follow the one clock of the
+// board root (set by GPS or the phone, never back across restarts), however
+// long the engine was paused.
+struct tm WallTm(Engine& e, int64_t engineMs) {
+    int64_t engineNow;
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        engineNow = e.NowLocked();
+    }
+    const int64_t wallMs = BoardWallTimeMs() - (engineNow - engineMs);
+    time_t t = static_cast<time_t>(wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000);
     struct tm tm {};
     localtime_r(&t, &tm);
     return tm;
@@ -360,7 +357,7 @@ int64_t WriteDue(Engine& e, int64_t now, int budget, bool peek, QENBB_AudioCallb
             audioBytes = static_cast<size_t>(due - c.audioSamples) * 2;
             if (audioBytes > silence.size()) audioBytes = silence.size();
         }
-        const size_t videoBytes = std::max(cfg.jpeg.size(), padTo);
+        const size_t videoBytes = QenAviWriter::FrameBytes(cfg.jpeg.size(), padTo);
         if (!c.avi.Fits(videoBytes, audioBytes)) {
             c.cut = true;
             BbLogPrint(gQenLog, -1, "clip %s reached its fixed size\n", c.avi.Path().c_str());
@@ -639,7 +636,6 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
     e->paused = false;
     e->clockAccumMs = 0;
     e->clockMark = Steady::now();
-    e->wallAtStart = BoardWallTime();
     e->running = true;
     e->writer = std::thread(WriterMain, e);
     return 0;

@@ -310,5 +310,5 @@ bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out);
 bool QENBB_HostMedia(void* handle, QENBB_MEDIA_PARAM* out);
 bool QENBB_HostStart(void* handle, QENBB_START_PARAM* out);
 int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max);
-// The speed factor in use (BB_SIM_SPEED, read once).
+// The speed factor in use (the board clock's, read once).
 double QENBB_HostSpeed();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +21,12 @@ BB_LOG_TAG(gAviLog, "[QENBB] ", "BB_DEBUG_QENBB");
 constexpr uint64_t kAvihData = 32;         // after "RIFF" size "AVI " "LIST" size "hdrl" "avih" size
 constexpr uint64_t kVideoStrhData = 108;   // after the video "LIST" size "strl" "strh" size
 constexpr uint64_t kAudioStrhData = 232;
-constexpr uint64_t kHeaderWithAudio = 312;  // offset of "LIST" size "movi"
+constexpr uint64_t kHeaderWithAudio = 336;  // offset of "LIST" size "movi"
 constexpr uint64_t kHeaderVideoOnly = 212;
 constexpr size_t kFlushBytes = 1 << 20;
 constexpr uint32_t kKeyFrame = 0x10;
+constexpr size_t kMinComment = 4;      // an empty comment segment: marker and length
+constexpr size_t kMaxComment = 65537;  // marker and the largest length
 constexpr uint32_t kHasIndexInterleaved = 0x110;
 
 void Le32(std::vector<uint8_t>& b, uint32_t v) {
@@ -131,7 +134,7 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
     Le32(b, 0);
     Id(b, "AVI ");
     Id(b, "LIST");
-    Le32(b, audio ? 292 : 192);
+    Le32(b, audio ? 316 : 192);
     Id(b, "hdrl");
     Id(b, "avih");
     Le32(b, 56);
@@ -181,7 +184,7 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
     if (audio) {
         const uint32_t rate = static_cast<uint32_t>(format_.audioRate);
         Id(b, "LIST");
-        Le32(b, 92);
+        Le32(b, 116);
         Id(b, "strl");
         Id(b, "strh");
         Le32(b, 56);
@@ -198,14 +201,22 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
         Le32(b, 0xFFFFFFFFu);
         Le32(b, 2);
         for (int i = 0; i < 4; ++i) Le16(b, 0);
+        // PCM in the extensible form, whose channel mask names the one
+        // channel (front centre): players need not guess the layout.
         Id(b, "strf");
-        Le32(b, 16);
-        Le16(b, 1);  // PCM
+        Le32(b, 40);
+        Le16(b, 0xFFFE);
         Le16(b, 1);
         Le32(b, rate);
         Le32(b, rate * 2);
         Le16(b, 2);
         Le16(b, 16);
+        Le16(b, 22);
+        Le16(b, 16);
+        Le32(b, 0x4);
+        for (uint8_t g : {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
+            b.push_back(g);
+        }
     }
     Id(b, "LIST");
     Le32(b, 0);  // movi size, patched
@@ -272,22 +283,26 @@ bool QenAviWriter::PutChunkHeader(const char id[4], size_t total) {
     return Put(head, 8);
 }
 
+size_t QenAviWriter::FrameBytes(size_t size, size_t padTo) { return std::max(size + kMinComment, padTo); }
+
 bool QenAviWriter::WriteVideo(const uint8_t* data, size_t size, size_t padTo) {
-    // The padding is comment segments right after SOI, so every frame stays
-    // one valid JPEG that ends with its EOI (zeros behind EOI upset decoders).
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-    size_t pad = padTo > size + 4 ? padTo - size : 0;
-    if (!PutChunkHeader("00dc", size + pad) || !Put(data, 2)) return false;
+    // The padding is comment segments between the picture's scan and its EOI,
+    // so every frame stays one complete JPEG. There is always one: a decoder
+    // that skips a scan without looking into it lands a byte past its end
+    // and must still find a marker before EOI.
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[size - 2] != 0xFF || data[size - 1] != 0xD9) return false;
+    const size_t total = FrameBytes(size, padTo);
+    size_t pad = total - size;
+    if (!PutChunkHeader("00dc", total) || !Put(data, size - 2)) return false;
     while (pad > 0) {
-        size_t seg = pad > 65537 ? 65537 : pad;
-        if (pad - seg > 0 && pad - seg < 4) seg -= 4;  // leave room for one more header
+        size_t seg = std::min<size_t>(pad, kMaxComment);
+        if (pad - seg > 0 && pad - seg < kMinComment) seg -= kMinComment;  // leave room for one more header
         const uint16_t len = static_cast<uint16_t>(seg - 2);
         const uint8_t com[4] = {0xFF, 0xFE, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
         if (!Put(com, 4) || !PutZeros(seg - 4)) return false;
         pad -= seg;
     }
-    const size_t total = size + (padTo > size + 4 ? padTo - size : 0);
-    if (!Put(data + 2, size - 2) || ((total & 1) != 0 && !PutZeros(1))) return false;
+    if (!Put(data + size - 2, 2) || ((total & 1) != 0 && !PutZeros(1))) return false;
     ++frames_;
     if (total > maxVideoChunk_) maxVideoChunk_ = static_cast<uint32_t>(total);
     return true;

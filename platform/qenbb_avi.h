@@ -46,7 +46,9 @@ public:
     // Whether one more frame of videoBytes (and audioBytes of PCM) still
     // leaves room for the index and the closing chunks of a pre-sized file.
     bool Fits(size_t videoBytes, size_t audioBytes) const;
-    // One video chunk of the picture grown to padTo bytes (when it is smaller).
+    // One video chunk of the picture grown to padTo bytes (when it is smaller),
+    // the padding inside the picture before its EOI; FrameBytes is its size.
+    static size_t FrameBytes(size_t size, size_t padTo);
     bool WriteVideo(const uint8_t* data, size_t size, size_t padTo);
     bool WriteAudio(const uint8_t* data, size_t size);
     // Writes the index, the filler of a pre-sized file and the path chunk and

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "BoardClock.h"
 #include "FileRemoveInfo.h"
 #include "IpcMessage.h"
 #include "RecordIpc.h"
@@ -444,7 +445,7 @@ int RecordFileClose(int kind, int channel, const char* name) {
 
 int RecordMotionDetected(int channel, int state) {
     if (state == 0) return 1;
-    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const int64_t now = static_cast<int64_t>(BoardWallTime());
     const CAMWRITER_INFO r = RecordGetInfo();
     if (r.recordStatus != 1 || r.recordMode != 1 || r.eventStatus != 0) {
         RecordLog(4, "Some event is not finished. Motion Event Skip - channel:%d, stat:%d\n", channel, state);

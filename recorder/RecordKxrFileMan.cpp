@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "BoardClock.h"
 #include "BoardPath.h"
 #include "BoardRunner.h"
 #include "RecordEvent.h"
@@ -95,7 +96,7 @@ int RECORD_KXR_MakeName(char* out, const char* folder, const struct tm* start, c
     if (start != nullptr) {
         t = *start;
     } else {
-        const time_t now = time(nullptr);
+        const time_t now = BoardWallTime();
         localtime_r(&now, &t);
     }
     const char chr = static_cast<char>('0' + channel);

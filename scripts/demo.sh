@@ -1,18 +1,54 @@
 #!/bin/sh
-# Installs what is needed, builds, makes a host board root and starts the
-# system in it. BB_DEMO_ROOT names the board root (default ./board-root).
+# Installs what is needed, builds, makes a host board root and runs the
+# system in it as the unit would: the controller starts again after a reboot
+# and the demo ends when the unit powers off or on a signal.
+# BB_DEMO_ROOT names the board root (default ./board-root); BB_DEMO_BUILD=0
+# uses the programs already built in ./build.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-JOBS=${JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$JOBS"
+if [ "${BB_DEMO_BUILD:-1}" != 0 ]; then
+  ./scripts/setup.sh
+  JOBS=${JOBS:-$(nproc)}
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$JOBS"
+fi
 ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
 ./build/bin/boardctl init "$ROOT"
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
 echo "board root: $ROOT (change it while the system runs: build/bin/boardctl -r $ROOT ...)"
-if [ -x "$ROOT/mnt/blackbox/bin/mainctl" ]; then
-  exec "$ROOT/mnt/blackbox/bin/mainctl"
+MAINCTL=$ROOT/mnt/blackbox/bin/mainctl
+if [ ! -x "$MAINCTL" ]; then
+  echo "no controller is built yet; the board root is ready"
+  exit 0
 fi
-echo "no controller is built yet; the board root is ready"
+
+# A signal to the demo goes on to the controller, which ends the system.
+pid=
+sig=
+trap 'sig=INT; [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true' INT
+trap 'sig=TERM; [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true' TERM
+while :; do
+  "$MAINCTL" &
+  pid=$!
+  while :; do
+    rc=0
+    wait "$pid" || rc=$?
+    # A trap cuts the wait short; the controller may still be ending.
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  pid=
+  if [ -n "$sig" ]; then
+    echo "demo: ended by SIG$sig (the controller exited with $rc)"
+    exit 0
+  fi
+  case $rc in
+    81) echo "demo: the unit rebooted (exit 81): starting the controller again" ;;
+    80) echo "demo: the unit powered off (exit 80)"; exit 0 ;;
+    83)
+      echo "demo: another instance holds this board root or queue key; give a second instance its own" \
+           "BB_DEMO_ROOT, BB_IPC_KEY and BB_HTTP_PORT"
+      exit 1 ;;
+    *) echo "demo: the controller ended with exit code $rc"; exit "$rc" ;;
+  esac
+done

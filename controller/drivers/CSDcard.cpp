@@ -328,8 +328,10 @@ int CSDcard::WriteProtectCheck(int slot) {
     int result = 0;
     const char* decided = "";
     for (const char* source : {kExtCsdFiles, kCsdFile}) {
+        // An SD card has no extended register: a missing file is an answer,
+        // not an error to show on every start.
         char cmd[160];
-        snprintf(cmd, sizeof cmd, "cat %s", source);
+        snprintf(cmd, sizeof cmd, "cat %s 2>/dev/null", source);
         char line[256] = {};
         bool opened = false;
         if (!FirstLine(cmd, line, sizeof line, &opened)) {

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -12,36 +15,155 @@
 
 namespace {
 
+struct Anchor {
+    int64_t hostMs = 0;
+    int64_t boardMs = 0;
+    double speed = 1.0;
+};
+
+struct Seen {
+    std::string path;
+    struct timespec mtime {};
+    ino_t inode = 0;
+    Anchor anchor;
+    int64_t lastMs = 0;  // the latest time this process handed out under this anchor
+};
+
 std::mutex gMutex;
-struct timespec gSeenMtime {};
-long long gOffset = 0;
+Seen gSeen;
 
-std::string OffsetPath() { return BoardRoot() + "/run/clock_offset"; }
+int64_t HostMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
-long long Offset() {
-    if (!BoardIsHost() || BoardRoot().empty()) return 0;
-    const std::string path = OffsetPath();
-    struct stat st {};
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (stat(path.c_str(), &st) != 0) {
-        gOffset = 0;
-        return 0;
+double EnvSpeed() {
+    const char* env = getenv("BB_SIM_SPEED");
+    if (env == nullptr || *env == '\0') return 1.0;
+    char* end = nullptr;
+    const double v = strtod(env, &end);
+    if (end == env || *end != '\0' || !std::isfinite(v) || v <= 0) {
+        fprintf(stderr, "BB_SIM_SPEED '%s' is not a speed, using 1\n", env);
+        return 1.0;
     }
-    if (st.st_mtim.tv_sec != gSeenMtime.tv_sec || st.st_mtim.tv_nsec != gSeenMtime.tv_nsec) {
-        gSeenMtime = st.st_mtim;
-        long long v = 0;
-        if (FILE* f = fopen(path.c_str(), "re")) {
-            if (fscanf(f, "%lld", &v) != 1) v = 0;
-            fclose(f);
+    return v;
+}
+
+bool HasClock() { return BoardIsHost() && !BoardRoot().empty(); }
+
+std::string ClockPath() { return BoardRoot() + "/run/clock"; }
+
+int64_t At(const Anchor& a, int64_t hostMs) {
+    // A host clock set back never takes the board's before its anchor.
+    if (hostMs <= a.hostMs) return a.boardMs;
+    return a.boardMs + static_cast<int64_t>(static_cast<double>(hostMs - a.hostMs) * a.speed);
+}
+
+// Written beside and renamed, so a reader sees the old anchor or the new one.
+void WriteLocked(const Anchor& a) {
+    const std::string path = ClockPath();
+    const std::string tmp = path + "." + std::to_string(getpid()) + ".new";
+    if (FILE* f = fopen(tmp.c_str(), "we")) {
+        fprintf(f, "%lld %lld %.17g\n", static_cast<long long>(a.hostMs), static_cast<long long>(a.boardMs), a.speed);
+        if (fclose(f) == 0 && rename(tmp.c_str(), path.c_str()) == 0) {
+            struct stat st {};
+            if (stat(path.c_str(), &st) == 0) {
+                gSeen.mtime = st.st_mtim;
+                gSeen.inode = st.st_ino;
+            }
+        } else {
+            unlink(tmp.c_str());
         }
-        gOffset = v;
     }
-    return gOffset;
+    gSeen.path = path;
+    gSeen.anchor = a;
+    gSeen.lastMs = 0;
+}
+
+// The anchor in force, read again only when the file changed. Until a
+// program of the root makes it (the controller's start, a setting of the
+// time, the first program given a BB_SIM_SPEED), the clock is the host's.
+const Anchor& LoadLocked() {
+    const std::string path = ClockPath();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        Anchor a;
+        a.hostMs = HostMs();
+        a.boardMs = a.hostMs;
+        const char* env = getenv("BB_SIM_SPEED");
+        if (env == nullptr || *env == '\0') {
+            gSeen.path.clear();
+            gSeen.anchor = a;
+            return gSeen.anchor;
+        }
+        a.speed = EnvSpeed();
+        WriteLocked(a);
+        return gSeen.anchor;
+    }
+    if (path == gSeen.path && st.st_ino == gSeen.inode && st.st_mtim.tv_sec == gSeen.mtime.tv_sec &&
+        st.st_mtim.tv_nsec == gSeen.mtime.tv_nsec) {
+        return gSeen.anchor;
+    }
+    Anchor a;
+    long long host = 0, board = 0;
+    double speed = 0;
+    bool ok = false;
+    if (FILE* f = fopen(path.c_str(), "re")) {
+        ok = fscanf(f, "%lld %lld %lf", &host, &board, &speed) == 3 && std::isfinite(speed) && speed > 0;
+        fclose(f);
+    }
+    if (ok) {
+        a.hostMs = host;
+        a.boardMs = board;
+        a.speed = speed;
+    } else {
+        a.hostMs = a.boardMs = HostMs();
+    }
+    gSeen.path = path;
+    gSeen.mtime = st.st_mtim;
+    gSeen.inode = st.st_ino;
+    gSeen.anchor = a;
+    gSeen.lastMs = 0;
+    return gSeen.anchor;
+}
+
+int64_t NowLocked() {
+    const Anchor& a = LoadLocked();
+    int64_t now = At(a, HostMs());
+    if (now < gSeen.lastMs) now = gSeen.lastMs;
+    gSeen.lastMs = now;
+    return now;
 }
 
 }  // namespace
 
-time_t BoardWallTime() { return time(nullptr) + static_cast<time_t>(Offset()); }
+int64_t BoardWallTimeMs() {
+    if (!HasClock()) return HostMs();
+    std::lock_guard<std::mutex> lock(gMutex);
+    return NowLocked();
+}
+
+time_t BoardWallTime() {
+    const int64_t ms = BoardWallTimeMs();
+    return static_cast<time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+}
+
+double BoardClockSpeed() {
+    if (!HasClock()) return 1.0;
+    std::lock_guard<std::mutex> lock(gMutex);
+    return LoadLocked().speed;
+}
+
+void BoardClockStart() {
+    if (!HasClock()) return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Anchor a;
+    a.boardMs = NowLocked();
+    a.hostMs = HostMs();
+    a.speed = EnvSpeed();
+    WriteLocked(a);
+}
 
 bool BoardSetWallTime(time_t t) {
     if (!BoardIsHost()) {
@@ -50,13 +172,12 @@ bool BoardSetWallTime(time_t t) {
         return settimeofday(&tv, nullptr) == 0;
     }
     if (BoardRoot().empty()) return false;
-    const long long offset = static_cast<long long>(t) - static_cast<long long>(time(nullptr));
     BoardJournal("clock set %lld", static_cast<long long>(t));
-    const std::string path = OffsetPath();
-    const std::string tmp = path + ".new";
-    FILE* f = fopen(tmp.c_str(), "we");
-    if (f == nullptr) return false;
-    fprintf(f, "%lld\n", offset);
-    if (fclose(f) != 0) return false;
-    return rename(tmp.c_str(), path.c_str()) == 0;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Anchor a;
+    a.speed = LoadLocked().speed;
+    a.hostMs = HostMs();
+    a.boardMs = static_cast<int64_t>(t) * 1000;
+    WriteLocked(a);
+    return access(ClockPath().c_str(), F_OK) == 0;
 }

@@ -92,7 +92,27 @@ std::string ReadTable(int fd) {
     return text;
 }
 
+// An outside shock waiting for the bus: taken once, felt by each chip.
+void TakeShock(const std::string& bus, const std::map<int, std::string>& table) {
+    const std::string path = BoardI2cShockPath(bus.c_str());
+    if (BoardAccess(path.c_str(), F_OK) != 0) return;
+    std::string text;
+    if (!BoardReadText(path.c_str(), &text, 64) || BoardUnlink(path.c_str()) != 0) return;
+    const double g = atof(text.c_str());
+    BoardJournal("i2c %s: shock %.2f g", bus.c_str(), g);
+    for (const auto& entry : table) {
+        if (BoardI2cChip* chip = ChipAt(bus, table, entry.first)) chip->Shock(static_cast<int>(g * 256.0));
+    }
+}
+
 }  // namespace
+
+std::string BoardI2cShockPath(const char* busPath) {
+    std::string name = busPath != nullptr ? busPath : "";
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return "/run/i2c/" + name + ".shock";
+}
 
 int BoardI2cOpen(const char* busPath) {
     const int fd = BoardOpen(busPath, O_RDWR | O_CLOEXEC);
@@ -126,6 +146,7 @@ int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
         return -1;
     }
     const std::map<int, std::string> table = ParseTable(bus->second, ReadTable(fd));
+    TakeShock(bus->second, table);
     for (unsigned i = 0; i < data->nmsgs; ++i) {
         const i2c_msg& m = data->msgs[i];
         BoardI2cChip* chip = ChipAt(bus->second, table, m.addr);

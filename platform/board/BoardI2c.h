@@ -6,7 +6,13 @@
 // (BoardI2cChip.h). A transfer to an address the table does not name is not
 // acknowledged, as on a real bus, and a second chip named at an address that
 // is taken is refused (journaled once).
+//
+// A shock felt from outside the process (`boardctl shock`) is the board file
+// BoardI2cShockPath(bus) holding the peak in g: the next transfer on that bus
+// takes it (once) and every chip of the bus feels it.
 #pragma once
+
+#include <string>
 
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -17,3 +23,6 @@ int BoardI2cOpen(const char* busPath);
 // the number of messages, or -1 with errno (ENXIO: not acknowledged).
 int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data);
 int BoardI2cClose(int fd);
+
+// The board file that carries an outside shock to the chips of a bus.
+std::string BoardI2cShockPath(const char* busPath);

@@ -2,6 +2,7 @@
 
 #include "BoardI2cChips.h"
 
+#include <algorithm>
 #include <cstring>
 
 BoardI2cChip::BoardI2cChip(const char* model) : model_(model) {}
@@ -31,13 +32,29 @@ bool BoardI2cChip::Write(const uint8_t* bytes, size_t n) {
     return true;
 }
 
+namespace {
+
+// Reads of each half of a jolt: about 50 ms at the driver's 10 ms poll.
+constexpr int kJoltHalfReads = 5;
+
+}  // namespace
+
 bool BoardI2cChip::Read(uint8_t* out, size_t n) {
     std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
     if (!answering_) return false;
+    // Only a read of a whole data block (three pairs or more) takes a step of
+    // the jolt; status reads leave it.
+    const int restX = x_;
+    if (joltReads_ > 0 && n >= 6) {
+        const int swing = joltReads_ > kJoltHalfReads ? joltPeak_ : -joltPeak_;
+        x_ = std::max(-512, std::min(511, x_ + swing));
+        --joltReads_;
+    }
     for (size_t i = 0; i < n; ++i) {
         out[i] = OnRead(pointer_ & 0xff);
         pointer_ = (pointer_ + 1) & 0xff;
     }
+    x_ = restX;
     return true;
 }
 
@@ -79,9 +96,13 @@ void BoardI2cChip::SetAccel(int x, int y, int z) {
     z_ = z;
 }
 
-void BoardI2cChip::Shock() {
+void BoardI2cChip::Shock(int peak) {
     std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
     if (MotionArmed()) latched_ = true;
+    if (peak > 0) {
+        joltPeak_ = peak;
+        joltReads_ = 2 * kJoltHalfReads;
+    }
 }
 
 void BoardI2cChip::SetAnswering(bool on) {

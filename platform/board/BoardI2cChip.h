@@ -33,7 +33,9 @@ public:
     // Acceleration in counts of 1/256 g (board axes); at rest (0, 0, 256).
     void SetAccel(int x, int y, int z);
     // A shock: the chip latches its motion interrupt when it is armed for one.
-    void Shock();
+    // With a peak (counts of 1/256 g) its next data reads also swing along
+    // the board's x axis, +peak then -peak, as a jolt of the car would.
+    void Shock(int peak = 0);
     // A chip that stops answering acknowledges nothing until it answers again.
     void SetAnswering(bool on);
     // Every register write so far as (register, value), oldest first; emptied.
@@ -72,6 +74,8 @@ protected:
 private:
     std::string model_;
     bool answering_ = true;
+    int joltPeak_ = 0;
+    int joltReads_ = 0;  // data reads of the jolt still to come
     int pointer_ = 0;
     std::vector<std::pair<int, int>> writes_;
 };

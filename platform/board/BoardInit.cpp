@@ -1,5 +1,6 @@
 #include "BoardInit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "BoardCard.h"
@@ -14,6 +16,10 @@
 #include "BoardStubs.h"
 
 namespace {
+
+constexpr const char* kSupplyAdc = "/sys/devices/platform/gpadc_iio/gp1data";
+constexpr const char* kIgnition = "/sys/devices/platform/soc/gpiokey/acc_raw";
+constexpr const char* kCardSlot = "/sys/devices/platform/soc/sdc0/sunxi_insert";
 
 bool MakeDirs(const std::string& path) {
     std::string cur;
@@ -64,7 +70,56 @@ std::string HostTool(const std::string& name) {
     return "";
 }
 
+bool IsEmptyDir(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return false;
+    bool empty = true;
+    while (dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) empty = false;
+    }
+    closedir(d);
+    return empty;
+}
+
+const char* DefaultOf(const char* boardPath) {
+    for (const BoardDefaultFile* f = kBoardDefaultFiles; f->path != nullptr; ++f) {
+        if (strcmp(f->path, boardPath) == 0) return f->content;
+    }
+    return "";
+}
+
+// The inputs of a unit on the bench: the supply and ignition as after init,
+// no outside supply holding the board, the card back in its slot.
+bool ResetInputs(const std::string& root, std::string* error) {
+    for (const char* input : {kSupplyAdc, kIgnition}) {
+        if (!BoardSetValue(root, input, DefaultOf(input))) {
+            if (error != nullptr) *error = "cannot write " + root + input;
+            return false;
+        }
+    }
+    unlink((root + "/run/dc_in").c_str());
+    std::string slot;
+    if (FILE* f = fopen((root + kCardSlot).c_str(), "re")) {
+        char buf[32] = {};
+        if (fgets(buf, sizeof buf, f) != nullptr) slot = buf;
+        fclose(f);
+    }
+    if (slot == "removed\n") {
+        std::string warning;
+        if (!BoardCardInsert(root, error, &warning)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool BoardIsRoot(const std::string& dir) {
+    // What init makes first and no other folder holds together.
+    struct stat st {};
+    return stat((dir + "/run/journal.log").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           stat((dir + kSupplyAdc).c_str(), &st) == 0 && stat((dir + "/mnt/blackbox/bin").c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
 
 bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -80,20 +135,28 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
     if (realpath(dirIn.c_str(), real) == nullptr) return fail("cannot resolve " + dirIn);
     const std::string root = real;
     const std::string programDir = programDirIn.empty() ? SelfDir() : programDirIn;
+    // A folder that holds other things is not made into a board root: init
+    // would scatter the board's files among them.
+    const bool existing = BoardIsRoot(root);
+    if (!existing && !IsEmptyDir(root)) {
+        if (error != nullptr) *error = root + " is not empty and not a board root: refused";
+        return false;
+    }
 
     for (const char* const* d = kBoardDefaultDirs; *d != nullptr; ++d) {
-        if (!MakeDirs(root + *d)) return fail(std::string("cannot create ") + *d);
+        if (!MakeDirs(root + *d)) return fail("cannot create " + root + *d);
     }
     for (const BoardDefaultFile* f = kBoardDefaultFiles; f->path != nullptr; ++f) {
         const bool script = strncmp(f->content, "#!", 2) == 0;
         if (!WriteFileIfAbsent(root + f->path, f->content, script ? 0755 : 0644)) {
-            return fail(std::string("cannot write ") + f->path);
+            return fail("cannot write " + root + f->path);
         }
     }
-    if (!MakeDirs(root + "/dev")) return fail("cannot create /dev");
+    if (!MakeDirs(root + "/dev")) return fail("cannot create " + root + "/dev");
     for (const char* const* d = kBoardHostDevices; *d != nullptr; ++d) {
-        if (!Relink(*d, root + *d)) return fail(std::string("cannot link ") + *d);
+        if (!Relink(*d, root + *d)) return fail("cannot link " + root + *d);
     }
+    if (existing && !ResetInputs(root, error)) return false;
     std::string cardError;
     if (!BoardCardMake(root, &cardError)) {
         if (error != nullptr) *error = cardError;
@@ -109,14 +172,14 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
             target = HostTool(name);
             if (target.empty()) continue;
         }
-        if (!Relink(target, root + "/bin/" + name)) return fail("cannot link bin/" + name);
+        if (!Relink(target, root + "/bin/" + name)) return fail("cannot link " + root + "/bin/" + name);
     }
-    if (!Relink(stub, root + "/usr/bin/aplay")) return fail("cannot link /usr/bin/aplay");
+    if (!Relink(stub, root + "/usr/bin/aplay")) return fail("cannot link " + root + "/usr/bin/aplay");
 
     for (const char* const* p = kBoardPrograms; *p != nullptr; ++p) {
         const std::string built = programDir + "/" + *p;
         if (access(built.c_str(), X_OK) != 0) continue;
-        if (!Relink(built, root + "/mnt/blackbox/bin/" + *p)) return fail(std::string("cannot link ") + *p);
+        if (!Relink(built, root + "/mnt/blackbox/bin/" + *p)) return fail("cannot link " + root + "/mnt/blackbox/bin/" + *p);
     }
     return true;
 }
@@ -133,6 +196,31 @@ int BoardAdcForVolts(double volts) {
     }
     if (adc < 0) adc = 0;
     return static_cast<int>(std::lround(adc));
+}
+
+int BoardAdcForSupply(double volts) {
+    // The supply driver's reading: the piecewise conversion truncated to mV,
+    // then 0.25 V less (0.4 V above 18 V) and 0.1 V less without a rear
+    // camera. The lowest reading that reports at least volts is the one.
+    const int want = static_cast<int>(std::lround(volts * 1000.0));
+    auto reported = [](int adc) {
+        const double a = adc;
+        double mv;
+        if (adc <= 1080) {
+            mv = static_cast<float>((a - 630) * 100) / 15.0f + 6000.0f;
+        } else if (adc <= 1915) {
+            mv = static_cast<float>((a - 1080) * 100) / 14.0f + 9000.0f;
+        } else {
+            mv = static_cast<float>((a - 1915) * 100) / 13.5f + 15000.0f;
+        }
+        const int raw = static_cast<int>(mv);
+        if (raw <= 17999 && raw - 250 <= 99) return std::max(raw - 250, 0);
+        return std::max(raw - (raw > 17999 ? 400 : 250) - 100, 0);
+    };
+    for (int adc = 0; adc < 8192; ++adc) {
+        if (reported(adc) >= want) return adc;
+    }
+    return 8191;
 }
 
 bool BoardSetValue(const std::string& root, const std::string& boardPath, const std::string& value) {

@@ -11,11 +11,13 @@ constexpr int kBoardExitSleep = 82;
 // with code at once (no destructors run: other threads may still be working).
 [[noreturn]] void BoardHostExit(int code, const char* what);
 
-// The power-hold line was released. Host: the board loses its supply and the
+// The power-hold line was released. Host: the board loses its supply: every
+// program of the board root and all they started are killed, and the
 // process ends with kBoardExitPowerOff, unless the board root's run/dc_in
 // holds 1 (the supply keeps the board up: journaled, and the call returns).
 // Board: returns.
 void BoardPowerReleased();
 
-// "reboot -nf" was run. Host: ends the process with kBoardExitReboot. Board: returns.
+// "reboot -nf" was run. Host: kills the board's programs as a power-off does
+// and ends the process with kBoardExitReboot. Board: returns.
 void BoardRebooted();

@@ -7,11 +7,25 @@
 
 namespace bbtest {
 
-ClipProbe ProbeClip(const std::string& hostPath) {
-    // Quoted for the shell whatever the name holds.
+namespace {
+
+// Quoted for the shell whatever the name holds.
+std::string Quoted(const std::string& hostPath) {
     std::string quoted = "'";
     for (char c : hostPath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string DecodeWarnings(const std::string& hostPath) {
+    std::string out;
+    RunCapture("ffmpeg -nostdin -v warning -i " + Quoted(hostPath) + " -f null - 2>&1", &out);
+    return out;
+}
+
+ClipProbe ProbeClip(const std::string& hostPath) {
+    const std::string quoted = Quoted(hostPath);
     std::string out;
     RunCapture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +

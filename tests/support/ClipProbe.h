@@ -15,6 +15,9 @@ struct ClipProbe {
 };
 
 ClipProbe ProbeClip(const std::string& hostPath);
+// What ffmpeg says, warnings included, while it decodes the whole clip:
+// empty for an honest one.
+std::string DecodeWarnings(const std::string& hostPath);
 // The last n bytes of a file, empty when it is shorter.
 std::string FileTail(const std::string& hostPath, size_t n);
 

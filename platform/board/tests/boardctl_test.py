@@ -1,7 +1,9 @@
 """boardctl makes a board root and changes its values while programs run."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import bbtest
@@ -19,11 +21,6 @@ class Boardctl(unittest.TestCase):
             self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n")
             b.boardctl("ignition", "on")
             self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "0\n")
-            # 12.0 V before the driver's corrections: (12000 - 9000) * 14 / 100 + 1080
-            b.boardctl("voltage", "12.0")
-            self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), "1500\n")
-            b.boardctl("voltage", "24.0")
-            self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), "3130\n")
             b.boardctl("gpio", "200", "0")
             self.assertEqual(b.read("/sys/class/gpio/gpio200/value"), "0\n")
             b.boardctl("set", "/sys/devices/virtual/thermal/thermal_zone0/temp", "81000")
@@ -31,20 +28,81 @@ class Boardctl(unittest.TestCase):
                                   "/sys/devices/virtual/thermal/thermal_zone0/temp"], capture_output=True, text=True)
             self.assertEqual(got.stdout, "81000\n")
 
-    def test_init_keeps_existing_values_and_bad_verbs_fail(self):
+    def test_init_on_a_root_puts_its_inputs_back_and_keeps_the_rest(self):
         with bbtest.Board() as b:
             b.boardctl("ignition", "off")
-            subprocess.run([bbtest.program("boardctl"), "init", b.root], check=True)
-            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n")
-            for args in (["ignition", "maybe"], ["voltage", "x"], ["gpio", "../x", "1"], ["set", "rel", "1"], ["fly"]):
-                r = subprocess.run([bbtest.program("boardctl"), "-r", b.root] + args, capture_output=True)
-                self.assertEqual(r.returncode, 2, args)
-            r = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "set", "/../escape", "1"], capture_output=True)
-            self.assertEqual(r.returncode, 1)
+            b.boardctl("voltage", "0")
+            b.boardctl("set", "/sys/devices/virtual/thermal/thermal_zone0/temp", "81000")
+            b.boardctl("set", "/run/dc_in", "1")
+            subprocess.run([bbtest.program("boardctl"), "-r", b.root, "card", "remove"], capture_output=True)
+            with open(b.path("/mnt/mmc/keep.txt"), "w") as f:
+                f.write("x")
+            subprocess.run([bbtest.program("boardctl"), "init", b.root], check=True, capture_output=True)
+            self.assertEqual(b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "0\n")
+            self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), "1633\n")
+            self.assertEqual(b.read("/sys/devices/platform/soc/sdc0/sunxi_insert"), "inserted\n")
+            self.assertTrue(os.path.exists(b.path("/dev/mmcblk0p1")))
+            self.assertFalse(os.path.exists(b.path("/run/dc_in")))
+            self.assertEqual(b.read("/sys/devices/virtual/thermal/thermal_zone0/temp"), "81000\n")
+            self.assertEqual(b.read("/mnt/mmc/keep.txt"), "x")
+
+    def test_voltage_is_written_as_the_controller_will_report_it(self):
+        with bbtest.Board() as b:
+            # The driver truncates to mV, then takes 0.25 V (0.4 V above 18 V)
+            # and 0.1 V off: the lowest reading that reports the voltage.
+            for volts, adc in (("12.6", "1633"), ("12.0", "1549"), ("24.0", "3198"), ("0", "0")):
+                b.boardctl("voltage", volts)
+                self.assertEqual(b.read("/sys/devices/platform/gpadc_iio/gp1data"), adc + "\n", volts)
+
+    def test_wrong_invocations_are_refused_with_their_reason(self):
+        with bbtest.Board() as b:
+            outside = tempfile.mkdtemp(prefix="bbnotroot.")
+            with open(os.path.join(outside, "file"), "w") as f:
+                f.write("mine")
+            cases = [
+                (["fly"], 2, "unknown verb 'fly'"),
+                (["ignition", "maybe"], 2, "'maybe' is neither on nor off"),
+                (["voltage", "abc"], 2, "'abc' is not a number of volts"),
+                (["voltage", "41"], 2, "from 0 to 40"),
+                (["voltage"], 2, "usage: boardctl voltage VOLTS"),
+                (["gpio", "../x", "1"], 2, "no GPIO '../x' (it has 0 131 "),
+                (["gpio", "7", "1"], 2, "no GPIO '7'"),
+                (["gpio", "200", "2"], 2, "0 or 1, not '2'"),
+                (["set", "rel", "1"], 2, "'rel' is not a board path"),
+                (["set", "/../escape", "1"], 2, "leaves the board root"),
+                (["get", "/../../etc/hostname"], 2, "leaves the board root"),
+                (["get", "/bin/sh"], 2, "leads out of the board root"),
+                (["get", "/no/such"], 1, "cannot read " + b.root + "/no/such"),
+                (["volume", "sda"], 1, "no volume 'sda' (the board has mmcblk0p1)"),
+                (["volume", "mmcblk0p1", "ro"], 2, "'ro' is not KEY=VALUE"),
+                (["card", "eject"], 2, "'eject' is neither remove nor insert"),
+                (["card", "insert"], 1, "a card is in the slot already"),
+                (["shock", "9"], 2, "not a peak in g"),
+                (["shock"], 1, "the shock went unfelt"),
+                (["motion"], 1, "the motion went unseen"),
+                (["-r", outside, "journal"], 2, outside + " is not a board root"),
+                (["-r"], 2, "-r needs a folder"),
+                (["init", outside], 1, outside + " is not empty and not a board root"),
+            ]
+            for args, code, reason in cases:
+                if args[0] not in ("-r", "init"):
+                    args = ["-r", b.root] + args
+                r = subprocess.run([bbtest.program("boardctl")] + args, capture_output=True, text=True)
+                self.assertEqual(r.returncode, code, (args, r.stderr))
+                self.assertIn(reason, r.stderr, args)
             self.assertFalse(os.path.exists(os.path.join(os.path.dirname(b.root), "escape")))
-        r = subprocess.run([bbtest.program("boardctl"), "journal"], capture_output=True,
+            self.assertFalse(os.path.exists(b.path("/run/i2c/i2c-3.shock")))
+            self.assertFalse(os.path.exists(b.path("/run/qenbb/motion")))
+            self.assertEqual(os.listdir(outside), ["file"])
+            shutil.rmtree(outside)
+        r = subprocess.run([bbtest.program("boardctl"), "journal"], capture_output=True, text=True,
                            env={k: v for k, v in os.environ.items() if k != "BB_BOARD_ROOT"})
         self.assertEqual(r.returncode, 2)
+        self.assertIn("no board root", r.stderr)
+        for flag in ("-h", "--help"):
+            r = subprocess.run([bbtest.program("boardctl"), flag], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0)
+            self.assertIn("boardctl [-r DIR] shock [G]", r.stdout)
 
     def test_the_card_is_taken_out_and_put_back(self):
         with bbtest.Board() as b:

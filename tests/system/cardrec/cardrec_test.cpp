@@ -222,6 +222,44 @@ TEST_F(CardSession, DriveEventsParkAndStopLeaveExactlyTheFilesTheReportsName) {
               0);
 }
 
+TEST_F(CardSession, ClipNamesGoOnAcrossRestartsAndTheFullCardRotatesTheOldest) {
+    // Two recorder runs on one board root, each ten times faster than real
+    // time: the board's clock goes on from where the first left it, so the
+    // second run's names all come later and rotation takes the first run's.
+    SetCard("blocks", "100");
+    CAMWRITER_INFO info = TwoChannels();
+    info.fixedEnable = 1;
+    std::vector<std::vector<std::string>> runs;
+    size_t at = 0;
+    for (int run = 0; run < 2; ++run) {
+        Start();
+        peer_->SendInfo(4001, info);
+        at = Wait(1097, at);
+        const size_t first = at;
+        for (int k = 0; k < 12; ++k) at = Wait(1128, at) + 1;
+        peer_->SendInfo(4002, info);
+        at = Wait(1098, at);
+        proc_->Signal(SIGTERM);
+        ASSERT_EQ(proc_->Wait(10s), 0);
+        std::vector<std::string> names;
+        for (size_t i = first; i < peer_->Size(); ++i) {
+            const std::string n = Name(peer_->Log()[i]);
+            if (peer_->Log()[i].id == 1128 && n.compare(n.size() - 3, 3, "avi") == 0) names.push_back(n.substr(n.rfind('/') + 1));
+        }
+        std::sort(names.begin(), names.end());
+        ASSERT_FALSE(names.empty());
+        runs.push_back(names);
+    }
+    EXPECT_LT(runs[0].back().substr(0, 15), runs[1].front().substr(0, 15));
+    std::vector<std::string> all = runs[0];
+    all.insert(all.end(), runs[1].begin(), runs[1].end());
+    // What is left is the newest clips, however many the card holds.
+    const std::vector<std::string> left = Recordings("INF");
+    ASSERT_GT(all.size(), left.size());
+    EXPECT_EQ(left, std::vector<std::string>(all.end() - static_cast<long>(left.size()), all.end()));
+    EXPECT_EQ(std::count(left.begin(), left.end(), runs[0].front()), 0);
+}
+
 TEST_F(CardSession, AClipCutByAKilledRecorderIsRepairedAtTheNextStart) {
     // Long clips at 2 Mbit/s: the writer has put a part of each on the card
     // well before it ends.

@@ -1,5 +1,6 @@
 // Clips that camwriter writes on a test board, checked by ffprobe: picture
-// size, frame rate and frame count as configured, the path chunk last.
+// size, frame rate and frame count as configured, the path chunk last, and
+// decoded by ffmpeg without a warning.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -123,6 +124,8 @@ TEST(RecordingClips, DriveAndTimelapseParkClipsAreWhatWasConfigured) {
             const std::string boardPath = std::string("/mnt/mmc/") + folder + "/" + c.substr(0, c.size() - 3) + "tmp";
             EXPECT_STREQ(tail.c_str() + 8, boardPath.c_str());
             EXPECT_EQ(tail.substr(264, 8), "HASHENC3");
+            // Every frame a whole JPEG, the sound's layout stated.
+            EXPECT_EQ(bbtest::DecodeWarnings(host), "");
             // The repair tool takes it as complete, under its unfinished name too.
             EXPECT_EQ(Clipmend({boardPath.substr(0, boardPath.size() - 3) + "avi", "1"}), 0);
         }
