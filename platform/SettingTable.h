@@ -102,13 +102,15 @@ constexpr int32_t kResolution[kChannels][6] = {
     {0, 0, 0, 0, 0, 0},
 };
 
-// Frame rates, the same for every channel and for drive and park: capture,
-// encode, time-lapse capture, time-lapse encode (one frame a second), the
-// time-lapse play rate and its GOP of one key frame and 14 P frames.
+// Frame rates, the same for every channel and for drive and park: the
+// capture rate and, as the engine reads them, encode divisors of it (one
+// frame kept of so many captured): normal recording keeps every frame,
+// time-lapse one a second, played back at the time-lapse play rate with its
+// GOP of one key frame and 14 P frames.
 constexpr int kCaptureFps = 30;
-constexpr int kEncodeFps = 30;
+constexpr int kEncodeFps = 1;
 constexpr int kTimelapseCaptureFps = 30;
-constexpr int kTimelapseEncodeFps = 1;
+constexpr int kTimelapseEncodeFps = 30;
 constexpr int kTimelapsePlayFps = 15;
 constexpr int kTimelapseGop = 15;
 constexpr int kTimelapsePCount = 14;
@@ -123,8 +125,10 @@ constexpr int32_t kDurations[kDurationWords] = {60000, 300000, 10000, 30000, 600
 constexpr int kDurDrive = 0, kDurDriveTimelapse = 1, kDurEvent = 3, kDurParkTimelapse = 4, kDurPark = 6,
               kDurUser = 8, kDurParkEvent = 10;
 
-// Pre-allocated file sizes: the clip's video and audio bytes plus one eighth,
-// rounded up to 64 KiB; a snapshot takes 512 KiB.
+// Pre-allocated file sizes: the video and audio bytes of the longest clip
+// the engine writes into a kind's file (pre-time plus length; a time-lapse
+// clip's bytes are its play time at the bit rate, with no sound) plus one
+// eighth, rounded up to 64 KiB; a snapshot takes 512 KiB.
 constexpr int kFixedSizeMarginEighths = 9;
 constexpr int32_t kFixedSizeRound = 65536;
 constexpr int32_t kSnapshotSize = 524288;

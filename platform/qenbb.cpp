@@ -110,6 +110,7 @@ struct Engine {
     bool paused = false;
     int seamless = 0;
     bool motionOn = false;
+    int motionThreshold[QENBB_MAX_VIDEO] = {};
     bool peekAudio = false;
     int streamCommand = 0;
     uint8_t lastData[72] = {};
@@ -706,9 +707,20 @@ int QENBB_AdasControl(void* handle, const void* record) {
     if (e == nullptr || record == nullptr) return -1;
     const uint8_t* r = static_cast<const uint8_t*>(record);
     bool motion = false;
-    for (int ch = 0; ch < 4; ++ch) motion = motion || r[828 + 12 * ch] != 0;
+    int threshold[QENBB_MAX_VIDEO] = {};
+    for (int ch = 0; ch < QENBB_MAX_VIDEO; ++ch) {
+        const uint8_t* entry = r + 828 + 12 * ch;
+        if (entry[0] == 0) continue;
+        motion = true;
+        memcpy(&threshold[ch], entry + 4, sizeof threshold[ch]);
+    }
+    if (motion) {
+        BbLogPrint(gQenLog, 1, "motion detection on, thresholds %d/%d/%d/%d\n", threshold[0], threshold[1],
+                   threshold[2], threshold[3]);
+    }
     std::lock_guard<std::mutex> lock(e->mu);
     e->motionOn = motion;
+    memcpy(e->motionThreshold, threshold, sizeof threshold);
     return 0;
 }
 
@@ -811,6 +823,7 @@ bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out) {
     out->mediaSet = e->mediaSet;
     out->displayCount = static_cast<int>(e->display.size());
     out->motionOn = e->motionOn;
+    memcpy(out->motionThreshold, e->motionThreshold, sizeof out->motionThreshold);
     out->peekAudio = e->peekAudio;
     for (int i = 0; i < QENBB_MAX_VIDEO; ++i) out->bitrate[i] = e->bitrate[i].load();
     out->streamCommand = e->streamCommand;

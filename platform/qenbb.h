@@ -301,6 +301,7 @@ struct QENBB_HOST_STATE {
     int mediaSet;
     int displayCount;
     int motionOn;
+    int motionThreshold[QENBB_MAX_VIDEO];  // per channel while detection is on
     int peekAudio;
     int bitrate[QENBB_MAX_VIDEO];
     int streamCommand;  // last accepted stream command, 0 none

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -748,25 +749,45 @@ int GetRecordVideoBitrateValue(CAMWRITER_BITRATE* bitrate) {
     return 1;
 }
 
+namespace {
+
+// Bytes of a pre-allocated file that holds clips of so many ms of play time
+// at a video bit rate (with sound or not), with the margin, in whole units.
+int32_t FixedBytes(int32_t bitrate, int64_t ms, bool sound) {
+    const int64_t rate = static_cast<int64_t>(bitrate) + (sound ? kAudioBitrate : 0);
+    const int64_t bytes = rate / 8 * ms / 1000 * kFixedSizeMarginEighths / 8;
+    return static_cast<int32_t>((bytes + kFixedSizeRound - 1) / kFixedSizeRound * kFixedSizeRound);
+}
+
+// The longest clip of a kind: its pre-time (the word before its length) and length.
+int64_t EventMs(int lengthWord) { return int64_t{kDurations[lengthWord - 1]} + kDurations[lengthWord]; }
+
+// A time-lapse clip of so many ms of recording keeps one frame of every
+// encode divisor captured ones and plays them at the play rate.
+int64_t TimelapsePlayMs(int lengthWord) {
+    return int64_t{kDurations[lengthWord]} * kTimelapseCaptureFps / kTimelapseEncodeFps / kTimelapsePlayFps;
+}
+
+}  // namespace
+
 int GetRecordFixedSize(int, int channels, CAMWRITER_FIXED_SIZE* sizes, int32_t* durations) {
     if (sizes == nullptr || durations == nullptr) return 0;
     for (int i = 0; i < kDurationWords; ++i) durations[i] = kDurations[i];
     const int32_t* b = kBitrate[Get(SETTING_ID_VIDEO_BITRATE)];
-    auto clip = [](int32_t bitrate, int32_t ms) {
-        const int64_t bytes = (static_cast<int64_t>(bitrate) + kAudioBitrate) / 8 * ms / 1000 *
-                              kFixedSizeMarginEighths / 8;
-        return static_cast<int32_t>((bytes + kFixedSizeRound - 1) / kFixedSizeRound * kFixedSizeRound);
-    };
     *sizes = {};
     for (int c = 0; c < channels && c < kChannels; ++c) {
         const int32_t drive = c == 0 ? b[0] : b[2];
         const int32_t park = c == 0 ? b[1] : b[3];
-        sizes->fixedDrv[c] = clip(drive, kDurations[kDurDrive]);
-        sizes->fixedEvt[c] = clip(drive, kDurations[kDurEvent]);
-        sizes->fixedPark[c] = clip(park, kDurations[kDurPark]);
-        sizes->fixedUser[c] = clip(drive, kDurations[kDurUser]);
+        // A kind's file holds whichever of its clips is the longest: the
+        // continuous and parking files also take the time-lapse clips.
+        sizes->fixedDrv[c] = std::max(FixedBytes(drive, kDurations[kDurDrive], true),
+                                      FixedBytes(drive, TimelapsePlayMs(kDurDriveTimelapse), false));
+        sizes->fixedEvt[c] = FixedBytes(drive, EventMs(kDurEvent), true);
+        sizes->fixedPark[c] = std::max(FixedBytes(park, EventMs(kDurPark), true),
+                                       FixedBytes(park, TimelapsePlayMs(kDurParkTimelapse), false));
+        sizes->fixedUser[c] = FixedBytes(drive, EventMs(kDurUser), true);
         sizes->fixedJpeg[c] = kSnapshotSize;
-        sizes->fixedParkEvt[c] = clip(park, kDurations[kDurParkEvent]);
+        sizes->fixedParkEvt[c] = FixedBytes(park, EventMs(kDurParkEvent), true);
     }
     return 1;
 }

@@ -139,32 +139,21 @@ int RECORD_KXR_FileMan_RecDone(void* fileman, int kind, const char* path, int ch
     if (kind != 1 && kind != 2 && kind != 4 && kind != 8) return 0;
     const int finished = QZX_FileMan_Finish(fileman, kind, path, "avi", channel, bad);
     const std::string name = FinalName(path, "avi", bad, finished);
+    // A clip cut at its file's fixed size is still a whole, shorter clip
+    // under its final name: its event is reported like any other, or the
+    // controller would wait for it and refuse every later event.
     switch (kind) {
         case 1:
             RECORD_KXR_FileMan_InfRecDone(fileman, kind, name.c_str(), channel, bad);
             break;
         case 2:
-            if (bad < 0) {
-                RECORD_KXR_Log(1, "EvtRecDone skip : %s\n", name.c_str());
-            } else {
-                RECORD_KXR_FileMan_EvtRecDone(fileman, kind, name.c_str(), channel, bad);
-            }
+            RECORD_KXR_FileMan_EvtRecDone(fileman, kind, name.c_str(), channel, bad);
             break;
-        case 4: {
-            const bool timelapsePark = RecordGetInfo().timelapse.timelapsePark != 0;
-            if (bad < 0 && !timelapsePark) {
-                RECORD_KXR_Log(1, "ParkRecDone skip : %s\n", name.c_str());
-            } else {
-                RECORD_KXR_FileMan_ParkRecDone(fileman, kind, name.c_str(), channel, bad);
-            }
+        case 4:
+            RECORD_KXR_FileMan_ParkRecDone(fileman, kind, name.c_str(), channel, bad);
             break;
-        }
         case 8:
-            if (bad < 0) {
-                RECORD_KXR_Log(1, "UserRecDone skip : %s\n", name.c_str());
-            } else {
-                RECORD_KXR_FileMan_UserRecDone(fileman, kind, name.c_str(), channel, bad);
-            }
+            RECORD_KXR_FileMan_UserRecDone(fileman, kind, name.c_str(), channel, bad);
             break;
     }
     return 0;

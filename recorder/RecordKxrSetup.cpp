@@ -312,6 +312,18 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
         ++count;
     }
     m.videonum = count;
+    // Nothing else hands the engine the motion parameters of the settings,
+    // so the set-up that has them passes them here, before any motion
+    // detection of the period starts: the front pair and each connected
+    // rear's pair in the order of its video entry.
+    int32_t rearParam[3][2] = {};
+    for (int slot = 0, entry = 0; slot < 3 && entry < count - 1; ++slot) {
+        if (info.rearConnect[slot] != 1) continue;
+        rearParam[entry][0] = info.motion.rearMotionParam[slot][0];
+        rearParam[entry][1] = info.motion.rearMotionParam[slot][1];
+        ++entry;
+    }
+    RECORD_KXR_Set_MD_Param(info.motion.frontMotionParam, rearParam);
     gVR.audio = RECORD_AUDIO_SETTING{0, 16, 16000, args.volume, args.mute};
     m.audio.channels = 1;
     m.audio.bits = 16;

@@ -256,7 +256,8 @@ TEST_F(SettingStore, ParkingPowerAndSensorValues) {
 
 TEST_F(SettingStore, RecordingModelValues) {
     // Bit rates rise with the definition, and every pre-allocated file holds
-    // its clip at the channel's bit rate with the sound.
+    // the longest clip of its kind at the channel's bit rate with the sound:
+    // pre-time plus length, or a time-lapse clip's play time without sound.
     int32_t lastDrive = 0;
     for (int level = 0; level <= 2; ++level) {
         SCOPED_TRACE(level);
@@ -269,13 +270,19 @@ TEST_F(SettingStore, RecordingModelValues) {
         int32_t d[11] = {};
         ASSERT_EQ(GetRecordFixedSize(0, 2, &s, d), 1);
         const int32_t rate[2][2] = {{b.driveFrontBitrate, b.parkFrontBitrate}, {b.driveRearBitrate, b.parkRearBitrate}};
-        auto need = [](int32_t bps, int32_t ms) { return (static_cast<int64_t>(bps) + 256000) / 8 * ms / 1000; };
+        int f[4];
+        ASSERT_EQ(GetDriveFPSValue(0, &f[0], &f[1], &f[2], &f[3]), 1);
+        const int64_t lapsePlay = int64_t{f[2]} / f[3] * 1000 / GetParkTimelapsePlayFPSValue(0);  // ms a second
+        auto need = [](int32_t bps, int64_t ms) { return (static_cast<int64_t>(bps) + 256000) / 8 * ms / 1000; };
+        auto needQuiet = [](int32_t bps, int64_t ms) { return static_cast<int64_t>(bps) / 8 * ms / 1000; };
         for (int c = 0; c < 2; ++c) {
             EXPECT_GE(s.fixedDrv[c], need(rate[c][0], d[0]));
-            EXPECT_GE(s.fixedEvt[c], need(rate[c][0], d[3]));
-            EXPECT_GE(s.fixedPark[c], need(rate[c][1], d[6]));
-            EXPECT_GE(s.fixedUser[c], need(rate[c][0], d[8]));
-            EXPECT_GE(s.fixedParkEvt[c], need(rate[c][1], d[10]));
+            EXPECT_GE(s.fixedDrv[c], needQuiet(rate[c][0], d[1] / 1000 * lapsePlay));
+            EXPECT_GE(s.fixedEvt[c], need(rate[c][0], d[2] + d[3]));
+            EXPECT_GE(s.fixedPark[c], need(rate[c][1], d[5] + d[6]));
+            EXPECT_GE(s.fixedPark[c], needQuiet(rate[c][1], d[4] / 1000 * lapsePlay));
+            EXPECT_GE(s.fixedUser[c], need(rate[c][0], d[7] + d[8]));
+            EXPECT_GE(s.fixedParkEvt[c], need(rate[c][1], d[9] + d[10]));
             EXPECT_GT(s.fixedJpeg[c], 0);
         }
         EXPECT_EQ(s.fixedDrv[2], 0);
@@ -329,7 +336,11 @@ TEST_F(SettingStore, RecordingModelValues) {
     int f[4];
     ASSERT_EQ(GetDriveFPSValue(0, &f[0], &f[1], &f[2], &f[3]), 1);
     for (int v : f) EXPECT_TRUE(v > 0 && v < 256);
-    EXPECT_LT(f[3], f[1]);  // time-lapse encodes fewer frames
+    // Encode words are divisors of the capture rate: normal recording keeps
+    // every frame, time-lapse one a second.
+    EXPECT_EQ(f[0], 30);
+    EXPECT_EQ(f[1], 1);
+    EXPECT_EQ(f[2] / f[3], 1);
     EXPECT_EQ(GetParkFPSValue(-1, &f[0], &f[1], &f[2], &f[3]), 0);
     int gop = 0, pCount = 0;
     ASSERT_EQ(GetParkTimelapseGOP_P_Value(0, &gop, &pCount), 1);

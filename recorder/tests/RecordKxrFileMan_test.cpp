@@ -126,9 +126,10 @@ TEST_F(FileNameTest, DoneClipsAreFinishedAndReportedByKindAndState) {
     } cases[] = {
         {"a continuous clip too short: removed, still reported", 1, 1, 0, 0, "INF", false, {1128, 1131}},
         {"an event shorter than its pre-time: removed, reported", 2, 2, 1, 0, "EVENT", false, {1109, 1131}},
-        {"an event over its size: kept, not reported", 2, -1, 1, 0, "EVENT", true, {}},
+        {"an event cut at its size: kept and reported", 2, -1, 1, 0, "EVENT", true, {1109, 1131}},
         {"a time-lapse parking clip over its size: reported", 4, -1, 0, 1, "PARK", true, {1117, 1131}},
-        {"a motion event over its size: not reported", 4, -1, 2, 0, "PARK", true, {}},
+        {"a motion event cut at its size: kept and reported", 4, -1, 2, 0, "PARK", true, {1114, 1131}},
+        {"a manual event cut at its size: kept and reported", 8, -1, 3, 0, "USER", true, {1111, 1131}},
         {"a manual event: reported", 8, 0, 3, 0, "USER", true, {1111, 1131}},
         {"a manual clip after a newer G-sensor event: kept, the event stays", 8, 0, 1, 0, "USER", true, {}},
     };

@@ -154,6 +154,42 @@ TEST_F(RecordKxrTest, RearChannelsTakeTheirSlotsDevicesAndBuffers) {
     EXPECT_EQ(RecordVRParam().video[2].devIndex, 3);
 }
 
+// The settings' motion parameters reach the engine when detection starts:
+// the front pair, then each connected rear's in the order of its video entry.
+TEST_F(RecordKxrTest, MotionDetectionStartsWithTheRecordsThresholds) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.recordMode = 1;
+    info.rearTotal = 2;
+    info.rearConnect[1] = info.rearConnect[2] = 1;  // slot 0 empty
+    info.rearIndex[1] = 1;
+    info.rearIndex[2] = 2;
+    for (int ch : {2, 3}) {
+        info.resolution.captureWidth[ch] = info.resolution.parkEncWidth[ch] = 160;
+        info.resolution.captureHeight[ch] = info.resolution.parkEncHeight[ch] = 120;
+    }
+    info.motion.frontMotionSense = 1;
+    info.motion.frontMotionParam[0] = 70;
+    info.motion.frontMotionParam[1] = 100;
+    info.motion.rearMotionParam[0][0] = 11;  // no camera in this slot
+    info.motion.rearMotionParam[1][0] = 30;
+    info.motion.rearMotionParam[2][0] = 50;
+    Use(info);
+    RECORD_KXR_SetChannels(2, info.rearIndex, info.rearResolution);
+    ASSERT_EQ(RECORD_KXR_MediaInit(4, info, Args(info)), 0);
+    EXPECT_EQ(RecordVRParam().video[0].mdParam2, 100);
+    ASSERT_EQ(RECORD_KXR_MD_Start(), 0);
+    QENBB_HOST_STATE st{};
+    ASSERT_TRUE(QENBB_HostState(RECORD_KXR_Handle(), &st));
+    EXPECT_EQ(st.motionOn, 1);
+    EXPECT_EQ(st.motionThreshold[0], 70);
+    EXPECT_EQ(st.motionThreshold[1], 30);
+    EXPECT_EQ(st.motionThreshold[2], 50);
+    EXPECT_EQ(st.motionThreshold[3], 0);
+    ASSERT_EQ(RECORD_KXR_MD_Stop(), 0);
+    ASSERT_TRUE(QENBB_HostState(RECORD_KXR_Handle(), &st));
+    EXPECT_EQ(st.motionOn, 0);
+}
+
 TEST_F(RecordKxrTest, DisplayLayoutsCarryThePictureWindowsInTheEngineWordOrder) {
     CAMWRITER_INFO info = rectest::SmallInfo();
     info.pip.front = CAMWRITER_PIP_RECT{1, 2, 300, 200, 1, 1, 3, 0, 0};

@@ -5,6 +5,7 @@ import ctypes.util
 import os
 import random
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -72,6 +73,21 @@ def board_pids(name, root):
             continue
         pids.append(int(entry))
     return pids
+
+
+def end_unit(proc, root):
+    """Ends a controller started on a board root (SIGTERM, then SIGKILL) and
+    the programs it started there."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    for name in ("camwriter", "wlanlink"):
+        for pid in board_pids(name, root):
+            os.kill(pid, signal.SIGKILL)
 
 
 def wait_for(cond, timeout=10.0, step=0.02):

@@ -1,7 +1,6 @@
 """mainctl and camwriter run together from a board root's program folder; the
 ignition and the supply are changed in the board files while they record."""
 import os
-import signal
 import subprocess
 import time
 import unittest
@@ -21,15 +20,7 @@ class Supply(unittest.TestCase):
                                       stderr=subprocess.STDOUT, cwd=self.board.root)
 
     def tearDown(self):
-        if self.p.poll() is None:
-            self.p.send_signal(signal.SIGTERM)
-            try:
-                self.p.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.p.kill()
-                self.p.wait()
-        for pid in self.pids("camwriter") + self.pids("wlanlink"):
-            os.kill(pid, signal.SIGKILL)
+        bbtest.end_unit(self.p, self.board.root)
         self.board.close()
 
     def pids(self, name):

@@ -143,13 +143,14 @@ TEST_F(CardTallyProgram, ReportForCardsOfGivenSizes) {
     };
     const Card cards[] = {
         // Low bit rate, drive first: 44367872-byte drive clips; the reserve is
-        // 200 MiB + 11 manual files of 22216704 + 2 x (50 x 512 KiB + 5 MiB) =
-        // 517013504 for channel 1, and as much again for channel 2 on top:
-        // floor(floor(0.60 x 16662855680) / 44367872) - 1 = 224,
-        // floor(floor(0.60 x 16355557376) / 44367872) - 1 = 220.
+        // 200 MiB + 11 manual files of 29622272 (10 s pre-time + 30 s) + 2 x
+        // (50 x 512 KiB + 5 MiB) = 598474752 for channel 1, and the files
+        // without the 200 MiB (388759552) again for channel 2 on top:
+        // floor(floor(0.60 x 16581394432) / 44367872) - 1 = 223,
+        // floor(floor(0.60 x 16192634880) / 44367872) - 1 = 217.
         {16384,
-         {"sdSize(17179869184 (16384 MB))", "INF,60,44367872 (42.31 MB),224,60,13440,300,67200",
-          "INF,60,44367872 (42.31 MB),220,60,13200,300,66000"}},
+         {"sdSize(17179869184 (16384 MB))", "INF,60,44367872 (42.31 MB),223,60,13380,300,66900",
+          "INF,60,44367872 (42.31 MB),217,60,13020,300,65100"}},
         // Smaller than channel 2's reserve, and than one file of channel 1's share.
         {512, {"sdSize(536870912 (512 MB))", "INF,60,44367872 (42.31 MB),0,60,0,300,0"}},
     };
