@@ -8,6 +8,7 @@
 #include "BoardCard.h"
 #include "BoardInit.h"
 #include "BoardVolume.h"
+#include "boardctl_key.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int Usage() {
             "       boardctl [-r DIR] journal\n"
             "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
             "       boardctl [-r DIR] card remove|insert\n"
+            "       boardctl [-r DIR] key manual|mic|wifi|format short|long|hold MS\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -141,6 +143,10 @@ int main(int argc, char** argv) {
         }
         if (!warning.empty()) fprintf(stderr, "boardctl: the card is %s; %s\n", v == "remove" ? "out" : "in", warning.c_str());
         return 0;
+    }
+    if (verb == "key" && left >= 2) {
+        const int rc = BoardctlKey(root, left, argv + i);
+        return rc == 2 ? Usage() : rc;
     }
     return Usage();
 }
