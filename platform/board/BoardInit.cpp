@@ -1,4 +1,5 @@
 #include "BoardInit.h"
+#include "BoardNetConfig.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -118,6 +119,8 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
         if (access(built.c_str(), X_OK) != 0) continue;
         if (!Relink(built, root + "/mnt/blackbox/bin/" + *p)) return fail(std::string("cannot link ") + *p);
     }
+    // This unit's own built-in access point, never the build's shared one.
+    if (!BoardWriteNetConfig(root + "/mnt/blackbox/bin/network_ap.cfg", error)) return false;
     return true;
 }
 

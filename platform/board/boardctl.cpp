@@ -7,6 +7,7 @@
 
 #include "BoardCard.h"
 #include "BoardInit.h"
+#include "BoardNetConfig.h"
 #include "BoardVolume.h"
 #include "boardctl_key.h"
 
@@ -24,6 +25,7 @@ int Usage() {
             "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
             "       boardctl [-r DIR] card remove|insert\n"
             "       boardctl [-r DIR] key manual|mic|wifi|format short|long|hold MS\n"
+            "       boardctl netconfig FILE\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
         if (left != 1) return Usage();
         std::string error;
         if (!BoardInit(argv[i], "", &error)) {
+            fprintf(stderr, "boardctl: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    if (verb == "netconfig") {
+        // The built-in network configuration of a program folder, once.
+        if (left != 1) return Usage();
+        std::string error;
+        if (!BoardWriteNetConfig(argv[i], &error)) {
             fprintf(stderr, "boardctl: %s\n", error.c_str());
             return 1;
         }
