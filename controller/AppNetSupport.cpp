@@ -243,7 +243,7 @@ int AppFactoryReset() {
     MakeDefaultSetting();
     SetNetTimeZoneSettingValue(zone);
     SetLanguageTypeValue(language);
-    if (CardReady()) SettingSave(1);
+    AppSettingSaveWhenReady();
     return GetSettingValue(SETTING_ID_VIDEO_BITRATE) != bitrate || GetSettingValue(SETTING_ID_MEMORY_ASSIGN) != memory
                ? 1
                : 0;
@@ -330,9 +330,11 @@ int AppSetNetDeviceConfig(const NetDevice* record) {
     if (record->hdrSunriseTime >= 0) SetSunriseTIme(record->hdrSunriseTime);
     if (record->hdrSunSetTime >= 0) SetSunsetTIme(record->hdrSunSetTime);
     SetSettingUpdate();
-    if (CardReady()) SettingSave(1);
+    AppSettingSaveWhenReady();
     return 1;
 }
+
+int AppSettingSaveWhenReady() { return CardReady() ? SettingSave(1) : 0; }
 
 void AppNetReadyStatus(int status) {
     APP_LOG(0, "NET ready status (%d)\n", status);

@@ -31,6 +31,10 @@ int AppVerifyNetDeviceConfig(const NetDevice* record);
 // Applies every given field; saves when the card is ready. Returns 1.
 int AppSetNetDeviceConfig(const NetDevice* record);
 
+// Saves the settings to the card (SettingSave(1)) only while the card in
+// slot 0 is ready; otherwise they stay marked changed. 1 when saved.
+int AppSettingSaveWhenReady();
+
 // Wakes the phone request that waits for a status (7009 to the HTTP server).
 void AppNetReadyStatus(int status);
 // on 1: Wi-Fi on, else off; audio > 0 plays its prompt; gui > 0 clears the

@@ -78,6 +78,9 @@ struct AppLoopState {
     int32_t rearSensorError;
     int32_t gpsPromptPlayed;
     int32_t wifiStartSkip;  // the next drive start leaves Wi-Fi alone once
+    // Phone.
+    int32_t sessionOn;           // from the phone session's start to its end
+    int32_t wifiTimeoutDisable;  // the card keeps Wi-Fi on past the phone's alive time-out
 };
 AppLoopState& AppState();
 

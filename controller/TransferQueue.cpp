@@ -20,3 +20,8 @@ int TransferQueueSend() {
     APP_LOG(0, "[Transfer Queue] Queue Empty\n");
     return 0;
 }
+
+int TransferQueueResult(int sent) {
+    APP_LOG(0, "[Transfer Queue] %s - Queue Empty\n", sent > 0 ? "Sent" : "Send Fail");
+    return 0;
+}

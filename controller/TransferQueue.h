@@ -17,5 +17,7 @@ int TransferQueueDeInit();
 int TransferQueueIsEmpty();
 // Appends; returns the new count.
 int TransferQueuePush(TransferEntry entry);
+// The sender's answer for the head: sent 1 drops it, 0 marks it failed.
+int TransferQueueResult(int sent);
 // Hands the head to the sender: 1 when a file went, else 0.
 int TransferQueueSend();

@@ -17,6 +17,7 @@ ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
 echo "board root: $ROOT (change it while the system runs: build/bin/boardctl -r $ROOT ...)"
+echo "access point pass phrase of this unit: the WPAPSK line of $ROOT/mnt/blackbox/bin/network_ap.cfg"
 MAINCTL=$ROOT/mnt/blackbox/bin/mainctl
 if [ ! -x "$MAINCTL" ]; then
   echo "no controller is built yet; the board root is ready"

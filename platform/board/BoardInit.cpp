@@ -1,4 +1,5 @@
 #include "BoardInit.h"
+#include "BoardNetConfig.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -181,6 +182,8 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
         if (access(built.c_str(), X_OK) != 0) continue;
         if (!Relink(built, root + "/mnt/blackbox/bin/" + *p)) return fail("cannot link " + root + "/mnt/blackbox/bin/" + *p);
     }
+    // This unit's own built-in access point, never the build's shared one.
+    if (!BoardWriteNetConfig(root + "/mnt/blackbox/bin/network_ap.cfg", error)) return false;
     return true;
 }
 

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BoardCard.h"
 #include "BoardInit.h"
+#include "BoardNetConfig.h"
 #include "BoardVolume.h"
+#include "boardctl_key.h"
 #include "boardctl_motion.h"
 
 namespace {
@@ -29,6 +32,8 @@ int GetVerb(const BoardctlCall& c);
 int Journal(const BoardctlCall& c);
 int Volume(const BoardctlCall& c);
 int Card(const BoardctlCall& c);
+int Key(const BoardctlCall& c);
+int NetConfig(const BoardctlCall& c);
 
 struct Verb {
     const char* name;
@@ -50,6 +55,8 @@ const Verb kVerbs[] = {
     {"card", "card remove|insert", 1, 1, true, Card},
     {"shock", "shock [G]", 0, 1, true, BoardctlShock},
     {"motion", "motion", 0, 0, true, BoardctlMotion},
+    {"key", "key manual|mic|wifi|format short|long|hold MS", 2, 3, true, Key},
+    {"netconfig", "netconfig FILE", 1, 1, false, NetConfig},
 };
 
 void Usage(FILE* out) {
@@ -230,6 +237,19 @@ bool FindRoot(std::string* root) {
     }
     *root = real;
     return true;
+}
+
+int Key(const BoardctlCall& c) {
+    std::vector<char*> argv;
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    return BoardctlKey(c.root, static_cast<int>(argv.size()), argv.data());
+}
+
+int NetConfig(const BoardctlCall& c) {
+    // The built-in network configuration of a program folder, once.
+    std::string error;
+    if (!BoardWriteNetConfig(c.args[0], &error)) return BoardctlFail("%s", error.c_str());
+    return 0;
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ TEST_F(ConnectConfigTest, ASavedUserCopyReadsBackAndKeepsThePassPhraseToItsOwner
 }
 
 TEST_F(ConnectConfigTest, WithoutABuiltInCopyTheNewNameHasNoPrefix) {
+    unlink(board_.Path(kBuiltIn).c_str());
     Load(kUser, "SSID=OLD\nWPAPSK=oldpass12\n");
     ASSERT_EQ(ConnectSaveUserConfig(NetConfig("Home", "")), 1);
     EXPECT_NE(board_.Read(kUser).find("\nSSID=\"_Home\"\nWPAPSK=\"oldpass12\"\n"), std::string::npos);

@@ -95,6 +95,7 @@ class Wlanlink(unittest.TestCase):
         return self.proc.returncode, time.monotonic() - t0, self.output()
 
     def test_without_any_configuration_it_reports_a_failure_and_ends(self):
+        os.unlink(self.board.path("/mnt/blackbox/bin/network_ap.cfg"))
         self.start()
         mid, size, _ = self.report()
         self.assertEqual((mid, size), (FAIL, 0))
@@ -103,6 +104,25 @@ class Wlanlink(unittest.TestCase):
         self.assertIsNone(self.queue.receive(MAINCTL, timeout=0.1))
         self.assertEqual(self.board.read("/sys/class/gpio/gpio195/direction"), "in\n")
         self.assertFalse([l for l in self.board.journal() if "gpio 195" in l])
+
+    def test_a_fresh_board_has_its_own_built_in_access_point(self):
+        # As installed: every key, a pass phrase of this unit only, owner-only.
+        path = self.board.path("/mnt/blackbox/bin/network_ap.cfg")
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+        cfg = self.board.read("/mnt/blackbox/bin/network_ap.cfg")
+        for key in ["INTERFACE", "AP DRIVER", "APIP", "STREAM IP", "STREAM PORT", "STREAM MNT", "SSID"]:
+            self.assertIn("\n" + key + "=", "\n" + cfg)
+        passes = [l[len("WPAPSK=\""):-1] for l in cfg.splitlines() if l.startswith("WPAPSK=")]
+        self.assertEqual(len(passes), 1)
+        self.assertTrue(8 <= len(passes[0]) <= 63 and passes[0].isprintable() and '"' not in passes[0])
+        with bbtest.Board() as other:
+            self.assertNotIn(passes[0], other.read("/mnt/blackbox/bin/network_ap.cfg"))
+        self.start()
+        mid, size, data = self.report()
+        self.assertEqual((mid, size), (INFO, 484))
+        self.assertEqual(text(data, 384, 48), '"BLACKBOX_TALO_FHD"')
+        self.assertEqual(text(data, 432, 48), '"%s"' % passes[0])
+        self.assertNotIn(passes[0], self.output())
 
     def test_a_session_with_the_controller(self):
         self.write("/mnt/blackbox/bin/network_ap.cfg", BUILT_IN)

@@ -36,6 +36,9 @@ class WithMainctl(unittest.TestCase):
         assert pb.phone.login().status == 200
         assert pb.phone.get("/setcommand", command="recstop").status == 200
         pb.peer.close()
+        # The Wi-Fi manager's report is played below: without a configuration
+        # the real one the controller starts reports none.
+        os.unlink(pb.board.path("/mnt/blackbox/bin/network_ap.cfg"))
         cls.out_path = pb.board.path("/run/mainctl.out")
         cls.out = open(cls.out_path, "wb")
         cls.mainctl = subprocess.Popen([pb.board.path("/mnt/blackbox/bin/mainctl")], env=pb.board.env,
