@@ -1,5 +1,8 @@
 #include "AppUserEvent.h"
 
+#include "AppDebug.h"
+#include "AppPlay.h"
+
 // Until these events are built each handler logs its event and goes on.
 int AppUiKeyDown(const SystemMessage& msg, AppExitCommand* exit) { return AppUiPending(msg, exit); }
 
@@ -13,7 +16,13 @@ int AppUiScreensaverOff(const SystemMessage& msg, AppExitCommand* exit) { return
 
 int AppUiScreensaverOn(const SystemMessage& msg, AppExitCommand* exit) { return AppUiPending(msg, exit); }
 
-int AppUiParkEventNotification(const SystemMessage& msg, AppExitCommand* exit) { return AppUiPending(msg, exit); }
+// The parking period's counts, announced on the return to driving.
+int AppUiParkEventNotification(const SystemMessage& msg, AppExitCommand* exit) {
+    (void)exit;
+    APP_LOG(0, "app Ui msg : APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION. g:%d, m:%d\n", msg.param1, msg.param2);
+    AppPlayVoice(7, 0);
+    return 0;
+}
 
 int AppUiVoiceSettingChange(const SystemMessage& msg, AppExitCommand* exit) { return AppUiPending(msg, exit); }
 

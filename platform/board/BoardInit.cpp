@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BoardAudio.h"
 #include "BoardCard.h"
 #include "BoardDefaults.h"
 #include "BoardStubs.h"
@@ -79,7 +80,9 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
     char real[PATH_MAX];
     if (realpath(dirIn.c_str(), real) == nullptr) return fail("cannot resolve " + dirIn);
     const std::string root = real;
-    const std::string programDir = programDirIn.empty() ? SelfDir() : programDirIn;
+    std::string programDir = programDirIn.empty() ? SelfDir() : programDirIn;
+    // The board root's links and configuration name it from anywhere.
+    if (realpath(programDir.c_str(), real) != nullptr) programDir = real;
 
     for (const char* const* d = kBoardDefaultDirs; *d != nullptr; ++d) {
         if (!MakeDirs(root + *d)) return fail(std::string("cannot create ") + *d);
@@ -112,6 +115,7 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
         if (!Relink(target, root + "/bin/" + name)) return fail("cannot link bin/" + name);
     }
     if (!Relink(stub, root + "/usr/bin/aplay")) return fail("cannot link /usr/bin/aplay");
+    if (!BoardAudioInit(root, programDir, error)) return false;
 
     for (const char* const* p = kBoardPrograms; *p != nullptr; ++p) {
         const std::string built = programDir + "/" + *p;
