@@ -60,8 +60,12 @@ bool ParseTime(const std::string& line, MAINCTL_TIME* out) {
         mi < 0 || s < 0) {
         return false;
     }
-    *out = MAINCTL_TIME{y, static_cast<uint8_t>(mo), static_cast<uint8_t>(d), static_cast<uint8_t>(h),
-                        static_cast<uint8_t>(mi), static_cast<uint8_t>(s)};
+    *out = MAINCTL_TIME{y,
+                        static_cast<uint8_t>(mo),
+                        static_cast<uint8_t>(d),
+                        static_cast<uint8_t>(h),
+                        static_cast<uint8_t>(mi),
+                        static_cast<uint8_t>(s)};
     return true;
 }
 
@@ -151,7 +155,8 @@ int AppParkEventSave() {
             char buf[kRecordSize];
             const ssize_t n = pread(fd, buf, sizeof buf, 0);
             close(fd);
-            const char* nl = n == static_cast<ssize_t>(kRecordSize) ? static_cast<const char*>(memchr(buf, '\n', n)) : nullptr;
+            const char* nl =
+                n == static_cast<ssize_t>(kRecordSize) ? static_cast<const char*>(memchr(buf, '\n', n)) : nullptr;
             MAINCTL_TIME kept{};
             // The first save of a parking period set line 1; later saves keep it,
             // unless it is not a time at all.
@@ -341,6 +346,6 @@ int AppGetParkDuration() {
 void AppLogPowerOnTime() {
     struct tm t {};
     Clock_GetSystemTimeTM(&t);
-    APP_LOG(0, "PowerOn Time - %04d/%02d/%02d - %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-            t.tm_hour, t.tm_min, t.tm_sec);
+    APP_LOG(0, "PowerOn Time - %04d/%02d/%02d - %02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+            t.tm_min, t.tm_sec);
 }

@@ -53,10 +53,11 @@ struct Tables {
         for (int id = 0; id < kPromptCount; ++id) {
             if (kStems[id] == nullptr) continue;
             const bool upgrade = id >= 104 && id <= 109;
-            path[1][id] = std::string(upgrade ? "/mnt/blackbox/upgrade/eng/" : "/mnt/blackbox/res/ardeno_wifi_no_lcd/wav/eng/") +
+            path[1][id] =
+                std::string(upgrade ? "/mnt/blackbox/upgrade/eng/" : "/mnt/blackbox/res/ardeno_wifi_no_lcd/wav/eng/") +
+                kStems[id] + ".wav";
+            path[0][id] = std::string(upgrade ? "/mnt/blackbox/other/upgrade/" : "/mnt/blackbox/other/wav/") +
                           kStems[id] + ".wav";
-            path[0][id] = std::string(upgrade ? "/mnt/blackbox/other/upgrade/" : "/mnt/blackbox/other/wav/") + kStems[id] +
-                          ".wav";
         }
         // The five effect sounds come only with a voice pack.
         for (int id = 119; id <= 123; ++id) path[1][id].clear();
@@ -195,8 +196,9 @@ int AppVoicePackUpdate(const char* uploaded) {
     closedir(d);
     char name[256] = {};
     if (AppVoickPackFind(name, sizeof name, uploaded) != 1) {
-        return Fail126("[AppVoicePackUpdate] There are too many new voice pack files or there is not voice pack file.\n",
-                       uploaded);
+        return Fail126(
+            "[AppVoicePackUpdate] There are too many new voice pack files or there is not voice pack file.\n",
+            uploaded);
     }
     const std::string archive = std::string(kCard) + "/" + name;
     if (BoardAccess(archive.c_str(), F_OK) == 0) {
@@ -214,7 +216,8 @@ int AppVoicePackUpdate(const char* uploaded) {
 }
 
 void AppGetVoicePackVersion(char* dst, int language) {
-    const char* file = language == 0 ? "/mnt/blackbox/res/ardeno_wifi_no_lcd/version.txt" : "/mnt/blackbox/other/version.txt";
+    const char* file =
+        language == 0 ? "/mnt/blackbox/res/ardeno_wifi_no_lcd/version.txt" : "/mnt/blackbox/other/version.txt";
     bool found = false;
     if (BoardAccess(file, F_OK) != 0) {
         APP_LOG(-1, "[AppGetVoicePackVersion] file  - %s is not exist.\n", file);

@@ -27,12 +27,9 @@ struct MicStep {
 
 // The capture chain in the order the codec wants it set.
 constexpr MicStep kMicChain[] = {
-    {"LADC input Mixer LINEINL", true, 1, false, false},
-    {"ADC volume", false, 160, true, false},
-    {"ADC input gain control", false, 10, false, true},
-    {"AIF1 ADC timeslot 0 volume", false, 160, true, false},
-    {"AIF1 AD0L Mixer ADCL", true, 1, false, false},
-    {"LADC input Mixer MIC1 boost", true, 1, false, false},
+    {"LADC input Mixer LINEINL", true, 1, false, false},     {"ADC volume", false, 160, true, false},
+    {"ADC input gain control", false, 10, false, true},      {"AIF1 ADC timeslot 0 volume", false, 160, true, false},
+    {"AIF1 AD0L Mixer ADCL", true, 1, false, false},         {"LADC input Mixer MIC1 boost", true, 1, false, false},
     {"MIC1 boost AMP gain control", false, -1, false, true},
 };
 
@@ -110,8 +107,7 @@ int SetMic(int level) {
         }
         int err;
         if (s.isSwitch) {
-            err = snd_mixer_selem_has_playback_switch(e) ? snd_mixer_selem_set_playback_switch_all(e, level != 0)
-                                                         : -1;
+            err = snd_mixer_selem_has_playback_switch(e) ? snd_mixer_selem_set_playback_switch_all(e, level != 0) : -1;
         } else {
             const long v = level == 0 ? 0 : (s.onValue >= 0 ? s.onValue : static_cast<long>(level) * 8 / 100);
             err = snd_mixer_selem_set_capture_volume_all(e, v);

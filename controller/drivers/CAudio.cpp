@@ -122,7 +122,8 @@ int CAudio::PlayNext() {
     const char* path = AppGetWavPath(e.id);
     struct stat st {};
     if (path == nullptr || BoardStat(path, &st) != 0) {
-        DrvDebug(-1, "File is not exist. ID:%d, volume:%d, path:%s\n", e.id, e.volume, path != nullptr ? path : "(null)");
+        DrvDebug(-1, "File is not exist. ID:%d, volume:%d, path:%s\n", e.id, e.volume,
+                 path != nullptr ? path : "(null)");
         return 0;
     }
     m_currentId.store(e.id);
@@ -363,21 +364,27 @@ bool CAudio::RemoveWhere(const char* what, const std::function<bool(int)>& match
 
 int CAudio::Delete(int id, int volume) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (!RemoveWhere("Delete", [id](int q) { return q == id; }, true)) return -1;
+    if (!RemoveWhere(
+            "Delete", [id](int q) { return q == id; }, true))
+        return -1;
     DrvDebug(3, "[QUEUE] Delete - top:%d, id:%d, volume:%d\n", m_top, id, volume);
     return 1;
 }
 
 int CAudio::DeleteAll(int id, int volume) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (!RemoveWhere("Delete All", [id](int q) { return q == id; }, false)) return -1;
+    if (!RemoveWhere(
+            "Delete All", [id](int q) { return q == id; }, false))
+        return -1;
     DrvDebug(3, "[QUEUE] Delete All - top:%d, id:%d, volume:%d\n", m_top, id, volume);
     return 1;
 }
 
 int CAudio::DeleteRange(int from, int to) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (!RemoveWhere("DeleteRange", [from, to](int q) { return q >= from && q <= to; }, false)) return -1;
+    if (!RemoveWhere(
+            "DeleteRange", [from, to](int q) { return q >= from && q <= to; }, false))
+        return -1;
     DrvDebug(3, "[QUEUE] DeleteRange - top:%d, id:%d~%d\n", m_top, from, to);
     return 1;
 }
@@ -433,7 +440,8 @@ int CAudio::DirectPlay(AUDIO_PLAY_INFO info) {
     if (id < 0 || info.volume <= 0) {
         DrvDebug(-1, "Invalid Audio ID:%d\n", id);
     } else if (path == nullptr || BoardStat(path, &st) != 0) {
-        DrvDebug(-1, "File is not exist. ID:%d, volume:%d, path:%s\n", id, info.volume, path != nullptr ? path : "(null)");
+        DrvDebug(-1, "File is not exist. ID:%d, volume:%d, path:%s\n", id, info.volume,
+                 path != nullptr ? path : "(null)");
     } else {
         m_currentId.store(id);
         const int muted = m_speaker != nullptr ? m_speaker->SetTempVolume(info.volume) : 0;

@@ -140,7 +140,8 @@ void CLed::LEDDimmingMode(int slot, int mode) {
     if (s.type != 1 || s.fd < 0) return;
     // Through the board's attribute write: on a host a reader never sees it
     // half written, and the journal keeps when the LED was told.
-    if (!BoardWriteText(s.path.c_str(), std::to_string(mode))) DrvDebug(-1, "LED%d Dimming Mode(%d) error.\n", slot, mode);
+    if (!BoardWriteText(s.path.c_str(), std::to_string(mode)))
+        DrvDebug(-1, "LED%d Dimming Mode(%d) error.\n", slot, mode);
 }
 
 void CLed::ApplySecurity(int value) { LEDDimmingMode(0, value == 0 ? 7 : (value == 255 ? 10 : 5)); }

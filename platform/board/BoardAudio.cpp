@@ -208,18 +208,22 @@ bool BoardAudioInit(const std::string& root, const std::string& programDir, std:
     const std::string conf =
         "# Host audio of this board root: the codec's mixer keeps its values in\n"
         "# /run/mixer, and what is played goes to a file.\n"
-        "ctl_type.bbmixer { lib \"" + programDir + "/libasound_module_ctl_bbmixer.so\" }\n"
-        "ctl.!default { type bbmixer file \"" + root + "/run/mixer\" }\n"
-        "pcm.!default { type file slave.pcm \"null\" file \"" + root + "/run/audio/pcm.wav\" format \"wav\" }\n";
+        "ctl_type.bbmixer { lib \"" +
+        programDir +
+        "/libasound_module_ctl_bbmixer.so\" }\n"
+        "ctl.!default { type bbmixer file \"" +
+        root +
+        "/run/mixer\" }\n"
+        "pcm.!default { type file slave.pcm \"null\" file \"" +
+        root + "/run/audio/pcm.wav\" format \"wav\" }\n";
     if (!WriteIfAbsent(root + "/etc/asound.conf", conf)) return fail("cannot write /etc/asound.conf");
 
     const std::string pack = programDir + "/voicepack";
     if (!Exists(pack + "/wav")) return true;  // a build without its voice prompts
-    const bool ok = LinkFiles(pack + "/wav", root + kBuiltInWav) &&
-                    LinkFiles(pack + "/upgrade", root + kBuiltInUpgrade) &&
-                    CopyIfAbsent(pack + "/version.txt", root + kBuiltInVersion) &&
-                    LinkFiles(pack + "/wav", root + kPack + "/wav") &&
-                    LinkFiles(pack + "/upgrade", root + kPack + "/upgrade") &&
-                    CopyIfAbsent(pack + "/version.txt", root + kPack + "/version.txt");
+    const bool ok =
+        LinkFiles(pack + "/wav", root + kBuiltInWav) && LinkFiles(pack + "/upgrade", root + kBuiltInUpgrade) &&
+        CopyIfAbsent(pack + "/version.txt", root + kBuiltInVersion) &&
+        LinkFiles(pack + "/wav", root + kPack + "/wav") && LinkFiles(pack + "/upgrade", root + kPack + "/upgrade") &&
+        CopyIfAbsent(pack + "/version.txt", root + kPack + "/version.txt");
     return ok ? true : fail("cannot link the voice prompts");
 }

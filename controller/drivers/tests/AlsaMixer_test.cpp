@@ -20,8 +20,8 @@ TEST_F(MixerLevels, LevelsLandOnTheCodecsControlsAndAmixerReadsThemBack) {
         int type, level;
         std::map<std::string, long> want;
     };
-    const std::map<std::string, long> micOn = {{kChain[0], 1}, {kChain[1], 160}, {kChain[2], 10}, {kChain[3], 160},
-                                               {kChain[4], 1}, {kChain[5], 1}};
+    const std::map<std::string, long> micOn = {{kChain[0], 1},   {kChain[1], 160}, {kChain[2], 10},
+                                               {kChain[3], 160}, {kChain[4], 1},   {kChain[5], 1}};
     auto mic = [&](long gain) {
         auto m = micOn;
         m[kChain[6]] = gain;

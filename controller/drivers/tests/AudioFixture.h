@@ -41,8 +41,8 @@ protected:
     // What the board's amixer reads for a control ("Mono: N").
     long AmixerRead(const std::string& control) {
         std::string out;
-        bbtest::RunCapture("BB_BOARD_ROOT='" + board.Root() + "' '" + board.Root() + "/bin/amixer' sget '" + control + "'",
-                           &out);
+        bbtest::RunCapture(
+            "BB_BOARD_ROOT='" + board.Root() + "' '" + board.Root() + "/bin/amixer' sget '" + control + "'", &out);
         const size_t at = out.find("Mono: ");
         return at == std::string::npos ? -1 : std::stol(out.substr(at + 6));
     }
@@ -71,8 +71,8 @@ protected:
         const std::string host = board.Path(boardPath);
         unlink(host.c_str());
         std::string out;
-        const std::string cmd = "sox -n -r 8000 -c 1 -b 16 '" + host + "' synth " + std::to_string(ms / 1000.0) +
-                                " sine 440 2>&1";
+        const std::string cmd =
+            "sox -n -r 8000 -c 1 -b 16 '" + host + "' synth " + std::to_string(ms / 1000.0) + " sine 440 2>&1";
         ASSERT_EQ(bbtest::RunCapture(cmd, &out), 0) << out;
     }
 

@@ -74,8 +74,8 @@ TEST_F(Audio, EachPromptIsPlayedByArgumentListExceptThePowerOffOnesThroughTheShe
     CAudio a(0, nullptr, "Audio Driver", false);
     a.Play(One(4));
     a.Play(One(1));
-    a.Play(One(5, 0));   // volume 0: taken off and not played
-    a.Play(One(121));    // no file in the built-in voice
+    a.Play(One(5, 0));  // volume 0: taken off and not played
+    a.Play(One(121));   // no file in the built-in voice
     EXPECT_EQ(a.PlayNext(), 1);
     EXPECT_EQ(a.PlayNext(), 1);
     EXPECT_EQ(a.PlayNext(), 0);
