@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppDebug.h"
+#include "AppVoicePack.h"
 #include "AppIpcSend.h"
 #include "AppIpcThread.h"
 #include "AppShared.h"
@@ -165,6 +166,7 @@ void AppIpcGetInformation(const IPCMessage& msg) {
     snprintf(count, sizeof count, "%d", channels);
     CopyText(info.vchannels, count);
     info.userlanguage = GetLanguageTypeValue();
+    AppGetVoicePackVersion(info.userlanguagever, info.userlanguage);
     const NET_CONFIGURATION net = AppIpcNetConfiguration();
     memcpy(info.ssid, net.ssid, sizeof net.ssid - 1);
     memcpy(info.netpasswd, net.password, sizeof net.password - 1);

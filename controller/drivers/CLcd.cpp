@@ -1,10 +1,19 @@
 #include "CLcd.h"
 
+#include <unistd.h>
+
 CLcd::CLcd(int id, const char* name) : CDriverPlain(id, name, "BB_DEBUG_LCD") {}
 
 CLcd::~CLcd() {
     DrvDebug(2, "~%s\n", GetName());
-    Destroy();
+    if (m_fd >= 0) close(m_fd);
+}
+
+int CLcd::Disable() {
+    m_enable.store(0);
+    Call("Disable()");
+    DrvDebug(-1, "disable\n");
+    return 1;
 }
 
 int CLcd::IsLcdOff() { return 0; }

@@ -57,6 +57,8 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/sys/devices/platform/soc/gpiokey/disable_irq_wake", "0\n"},
     {"/sys/devices/platform/n5/state", "0\n"},
     {"/sys/class/axp/axp_reg", "0\n"},
+    // The security LED's dimming mode.
+    {"/sys/devices/platform/led_dimming/mode", "0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
     {"/run/journal.log", ""},
     {nullptr, nullptr},

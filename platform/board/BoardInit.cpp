@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BoardAudio.h"
 #include "BoardCard.h"
 #include "BoardDefaults.h"
 #include "BoardStubs.h"
@@ -135,7 +136,9 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
     char real[PATH_MAX];
     if (realpath(dirIn.c_str(), real) == nullptr) return fail("cannot resolve " + dirIn);
     const std::string root = real;
-    const std::string programDir = programDirIn.empty() ? SelfDir() : programDirIn;
+    std::string programDir = programDirIn.empty() ? SelfDir() : programDirIn;
+    // The board root's links and configuration name it from anywhere.
+    if (realpath(programDir.c_str(), real) != nullptr) programDir = real;
     // A folder that holds other things is not made into a board root: init
     // would scatter the board's files among them.
     const bool existing = BoardIsRoot(root);
@@ -176,6 +179,7 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
         if (!Relink(target, root + "/bin/" + name)) return fail("cannot link " + root + "/bin/" + name);
     }
     if (!Relink(stub, root + "/usr/bin/aplay")) return fail("cannot link " + root + "/usr/bin/aplay");
+    if (!BoardAudioInit(root, programDir, error)) return false;
 
     for (const char* const* p = kBoardPrograms; *p != nullptr; ++p) {
         const std::string built = programDir + "/" + *p;

@@ -132,6 +132,19 @@ int BoardShell(const char* cmd) {
     return system(host.c_str());
 }
 
+pid_t BoardShellSpawn(const char* cmd) {
+    if (cmd == nullptr) return -1;
+    const std::string host = HostCommand(cmd);
+    if (host.empty()) return -1;
+    BoardJournal("sh %s", cmd);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", host.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 FILE* BoardPopen(const char* cmd, const char* mode) {
     if (cmd == nullptr || mode == nullptr) return nullptr;
     std::string host = HostCommand(cmd);

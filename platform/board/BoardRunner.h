@@ -13,6 +13,9 @@
 // Shell form, for the commands the system runs through system(): returns the
 // wait status as system() does, -1 when the command was not run.
 int BoardShell(const char* cmd);
+// Shell form without waiting, for a command whose end the caller waits for
+// itself (and may cut short): the shell's pid, or -1. The caller reaps it.
+pid_t BoardShellSpawn(const char* cmd);
 // Shell form with a pipe, for the commands run through popen().
 FILE* BoardPopen(const char* cmd, const char* mode);
 int BoardPclose(FILE* fp);

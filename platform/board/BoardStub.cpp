@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardAudio.h"
 #include "BoardCard.h"
 #include "BoardJournal.h"
 #include "BoardNet.h"
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
     // The card and network stand-ins keep the board root's model up to date;
     // a scripted answer, when a test gave one, replaces the model's.
     const bool scripted = HasScript(name);
+    if (!scripted) {
+        const int rc = BoardAudioStub(name, argv);
+        if (rc >= 0) return rc;
+    }
     if (!scripted) {
         const int rc = BoardCardStub(name, args);
         if (rc >= 0) return rc;

@@ -1,0 +1,96 @@
+"""mainctl and camwriter on a board root: the ignition goes off and on again,
+and the board's aplay keeps what it was given to play, in order."""
+import filecmp
+import os
+import re
+import signal
+import subprocess
+import unittest
+
+import bbtest
+
+PACK = "/mnt/blackbox/res/ardeno_wifi_no_lcd/wav/eng/"
+
+
+class Prompts(unittest.TestCase):
+    def setUp(self):
+        self.board = bbtest.Board()
+        self.out = self.board.path("/tmp/mainctl.out")
+        env = dict(self.board.env, BB_SIM_SPEED="20")
+        with open(self.out, "wb") as f:
+            self.p = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")], env=env, stdout=f,
+                                      stderr=subprocess.STDOUT, cwd=self.board.root)
+
+    def tearDown(self):
+        if self.p.poll() is None:
+            self.p.send_signal(signal.SIGTERM)
+            try:
+                self.p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.p.kill()
+                self.p.wait()
+        for name in ("camwriter", "wlanlink", "aplay"):
+            for pid in bbtest.board_pids(name, self.board.root):
+                os.kill(pid, signal.SIGKILL)
+        self.board.close()
+
+    def output(self):
+        with open(self.out, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def played(self):
+        """(copy, board path) of every prompt played so far, in order."""
+        try:
+            lines = self.board.read("/run/audio/played.log").splitlines()
+        except FileNotFoundError:
+            return []
+        out = []
+        for line in lines:
+            n, path = line.split(" ", 1)
+            out.append((self.board.path("/run/audio/%04d-%s" % (int(n), os.path.basename(path))), path))
+        return out
+
+    def wait_played(self, stem, after):
+        found = bbtest.wait_for(lambda: [p for p in self.played()[after:] if p[1] == PACK + stem], timeout=30)
+        self.assertTrue(found, "no %s after #%d: %s\n%s" % (stem, after, self.played(), self.output()[-3000:]))
+        return self.played().index(found[0])
+
+    def wait_output(self, text, after=0):
+        found = bbtest.wait_for(lambda: self.output().find(text, after) >= 0, timeout=30, step=0.05)
+        self.assertTrue(found, "no %r in:\n%s" % (text, self.output()[after:][-4000:]))
+        return self.output().find(text, after)
+
+    def test_ignition_off_then_on_plays_the_parking_then_the_driving_prompt(self):
+        self.wait_output("Gsensor Record Mode Set - record:DRIVE")
+        first = self.wait_played("start_drive.wav", 0)
+        # Nothing more queued from the start before the car parks.
+        self.assertTrue(bbtest.wait_for(lambda: not bbtest.board_pids("aplay", self.board.root), timeout=10))
+        mark = len(self.played())
+        at = len(self.output())
+        self.board.boardctl("ignition", "off")
+        self.wait_output("Gsensor Record Mode Set - record:PARK", at)
+        park = self.wait_played("start_park.wav", mark)
+        at = len(self.output())
+        self.board.boardctl("ignition", "on")
+        self.wait_output("Gsensor Record Mode Set - record:DRIVE", at)
+        drive = self.wait_played("start_drive.wav", park + 1)
+        self.assertLess(first, park)
+        self.assertLess(park, drive)
+        stems = [os.path.basename(p[1]) for p in self.played()[mark:drive + 1]]
+        self.assertEqual(stems[0], "start_park.wav", stems)
+        self.assertNotIn("start_drive.wav", stems[:stems.index("start_park.wav")])
+
+        # What was played is the pack's sound itself, and it is not silence.
+        for copy, path in (self.played()[park], self.played()[drive]):
+            self.assertTrue(filecmp.cmp(copy, self.board.path(path), shallow=False), copy)
+        stat = subprocess.run(["sox", self.played()[drive][0], "-n", "stat"], capture_output=True, text=True).stderr
+        rms = float(re.search(r"RMS\s+amplitude:\s+([0-9.]+)", stat).group(1))
+        self.assertGreater(rms, 0.01, stat)
+        # Every prompt went to aplay as an argument list, not through a shell.
+        spawned = [l for l in self.board.journal() if " spawn /usr/bin/aplay -twav " + PACK in l]
+        self.assertGreaterEqual(len(spawned), 3)
+        self.assertIsNone(self.p.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
