@@ -8,6 +8,7 @@
 #include "BoardCard.h"
 #include "BoardInit.h"
 #include "BoardVolume.h"
+#include "boardctl_sensors.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ int Usage() {
             "       boardctl [-r DIR] journal\n"
             "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
             "       boardctl [-r DIR] card remove|insert\n"
+            "       boardctl [-r DIR] gps FILE|-\n"
+            "       boardctl [-r DIR] rearcam plug [CODE]|unplug\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -141,6 +144,11 @@ int main(int argc, char** argv) {
         }
         if (!warning.empty()) fprintf(stderr, "boardctl: the card is %s; %s\n", v == "remove" ? "out" : "in", warning.c_str());
         return 0;
+    }
+    if (verb == "gps" && left == 1) return BoardctlGps(root, argv[i]);
+    if (verb == "rearcam" && (left == 1 || left == 2)) {
+        const int rc = BoardctlRearcam(root, argv[i], left == 2 ? argv[i + 1] : nullptr);
+        return rc == 2 ? Usage() : rc;
     }
     return Usage();
 }
