@@ -289,13 +289,16 @@ std::string CLog::RecordText(int type, int code, float volt, int temp, int rearC
         case 21:
         case 23:
         case 24: {
-            const char* word = type == 20 ? "ENC-ERROR" : type == 21 ? "SIG-ERROR" : type == 23 ? "BB-ERROR" : "GUI-ERROR";
+            // Each with its own trailing spaces: a code of more digits makes the text longer.
+            const char* plain = type == 20 ? "ENC-ERROR" : type == 21 ? "SIG-ERROR" : type == 23 ? "BB-ERROR" : "GUI-ERROR";
+            const char* coded = type == 20   ? "ENC-ERROR(%04x)           "
+                                : type == 21 ? "SIG-ERROR(%04x)           "
+                                : type == 23 ? "BB-ERROR(%04x)            "
+                                             : "GUI-ERROR(%04x)           ";
             if (code >= 0) {
-                char head[32];
-                snprintf(head, sizeof head, "%s(%04x)", word, static_cast<unsigned>(code));
-                snprintf(s, sizeof s, "%-26s", head);
+                snprintf(s, sizeof s, coded, static_cast<unsigned>(code));
             } else {
-                snprintf(s, sizeof s, "%-26s", word);
+                snprintf(s, sizeof s, "%-26s", plain);
             }
             break;
         }

@@ -54,47 +54,49 @@ int CUserData::Wait(int ms) {
     return m_run.load() != 0 ? 1 : 0;
 }
 
-USERDATA_INFO CUserData::Build() {
-    USERDATA_INFO r{};
-    r.reserved0 = 0;
-    r.size = sizeof(USERDATA_INFO);
-    r.status = 0;
+USERDATA_SAMPLE CUserData::Sample() {
+    USERDATA_SAMPLE s{};
     // The board's wall clock, with the host's microseconds.
     struct timeval tv {};
     gettimeofday(&tv, nullptr);
-    r.sec = static_cast<int32_t>(BoardWallTime());
-    r.usec = static_cast<int32_t>(tv.tv_usec);
-    CTemp* temp = tempDrv;
-    r.temperature = static_cast<uint8_t>(temp != nullptr ? temp->GetTemperature() & 0xff : 0);
-    uint8_t status = 0;
+    s.sec = static_cast<int32_t>(BoardWallTime());
+    s.usec = static_cast<int32_t>(tv.tv_usec);
+    if (CTemp* temp = tempDrv) s.temperature = temp->GetTemperature();
     if (CBattery* battery = batteryDrv) {
-        r.voltage = static_cast<uint16_t>(battery->GetVoltage() * 10);
-        r.lowVoltage = static_cast<uint16_t>(battery->GetLowVoltageLimit() * 10);
-        if (battery->GetACCRaw() > 0) status |= 1;
-        if (battery->GetDCStatus() > 0) status |= 2;
+        s.volts = battery->GetVoltage();
+        s.lowVolts = battery->GetLowVoltageLimit();
+        s.acc = battery->GetACCRaw();
+        s.dc = battery->GetDCStatus();
     }
-    CGps* gps = gpsDrv;
-    if (gps != nullptr && gps->GetStatus() > 0) status |= 4;
-    r.status = status;
-    float x = 0, y = 0, z = 0;
-    if (CGsensor* g = gsensorDrv) g->GetGValue(&x, &y, &z);
-    r.gsensorX = x;
-    r.gsensorY = y;
-    r.gsensorZ = z + 1.0f <= 2.0f ? z + 1.0f : 2.0f;
-    if (gps != nullptr) {
-        float lat = 0, lon = 0, speed = 0, latDeg = 0, lonDeg = 0;
-        int north = 0, east = 0;
-        gps->GetPositionEx(&lat, &lon, &speed, &north, &east);
-        gps->GetPositionDeg(&latDeg, &lonDeg);
-        r.gpsLatitude = lat;
-        r.gpsLongitude = lon;
-        r.gpsNorth = static_cast<uint8_t>(north);
-        r.gpsEast = static_cast<uint8_t>(east);
-        r.gpsLatitudeDeg = latDeg;
-        r.gpsLongitudeDeg = lonDeg;
-        r.gpsSpeed = static_cast<uint8_t>(static_cast<unsigned>(speed >= 0 && speed < 4e9f ? speed : 0) & 0xff);
+    if (CGsensor* g = gsensorDrv) g->GetGValue(&s.x, &s.y, &s.z);
+    if (CGps* gps = gpsDrv) {
+        s.gpsStatus = gps->GetPositionEx(&s.latitude, &s.longitude, &s.speed, &s.north, &s.east);
+        gps->GetPositionDeg(&s.latitudeDeg, &s.longitudeDeg);
     }
-    if (CMic* mic = micDrv) r.micMute = static_cast<uint8_t>(mic->GetMute());
+    if (CMic* mic = micDrv) s.micMute = mic->GetMute();
+    return s;
+}
+
+USERDATA_INFO CUserData::Pack(const USERDATA_SAMPLE& s) {
+    USERDATA_INFO r{};
+    r.size = sizeof(USERDATA_INFO);
+    r.sec = s.sec;
+    r.usec = s.usec;
+    r.temperature = static_cast<uint8_t>(s.temperature & 0xff);
+    r.voltage = static_cast<uint16_t>(s.volts > 0 ? static_cast<unsigned>(s.volts * 10) : 0u);
+    r.lowVoltage = static_cast<uint16_t>(s.lowVolts > 0 ? static_cast<unsigned>(s.lowVolts * 10) : 0u);
+    r.status = static_cast<uint8_t>((s.acc > 0 ? 1 : 0) | (s.dc > 0 ? 2 : 0) | (s.gpsStatus > 0 ? 4 : 0));
+    r.gsensorX = s.x;
+    r.gsensorY = s.y;
+    r.gsensorZ = s.z + 1.0f <= 2.0f ? s.z + 1.0f : 2.0f;
+    r.gpsLatitude = s.latitude;
+    r.gpsLongitude = s.longitude;
+    r.gpsNorth = static_cast<uint8_t>(s.north);
+    r.gpsEast = static_cast<uint8_t>(s.east);
+    r.gpsLatitudeDeg = s.latitudeDeg;
+    r.gpsLongitudeDeg = s.longitudeDeg;
+    r.gpsSpeed = static_cast<uint8_t>((s.speed > 0 && s.speed < 4e9f ? static_cast<unsigned>(s.speed) : 0u) & 0xff);
+    r.micMute = static_cast<uint8_t>(s.micMute);
     return r;
 }
 

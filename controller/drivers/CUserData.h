@@ -19,6 +19,18 @@ struct USERDATA_SET_INFO {
     int32_t nightVision;
 };
 
+// The drivers' values one record is made of.
+struct USERDATA_SAMPLE {
+    int32_t sec, usec;
+    int temperature;
+    float volts, lowVolts;
+    int acc, dc, gpsStatus;
+    float x, y, z;  // g
+    float latitude, longitude, latitudeDeg, longitudeDeg, speed;
+    int north, east;
+    int micMute;
+};
+
 class CUserData : public CDriverCommon {
 public:
     // thread false: no worker thread; a test calls Build itself.
@@ -32,8 +44,10 @@ public:
     // Waits ms in the thread's steps: 0 as soon as the run flag is clear, else 1.
     int Wait(int ms);
 
-    // One sample of the drivers as they are now.
-    static USERDATA_INFO Build();
+    // One sample of the drivers as they are now, and its record.
+    static USERDATA_SAMPLE Sample();
+    static USERDATA_INFO Pack(const USERDATA_SAMPLE& s);
+    static USERDATA_INFO Build() { return Pack(Sample()); }
     // One pass after the wait: builds, logs and hands over a record while enabled.
     void Cycle();
 

@@ -80,8 +80,9 @@ protected:
     bool MotionArmed() const override;
 };
 
-// The clock chips of the host board. Their time runs with the board's clock
-// (BoardClock.h): a chip keeps the difference a write of its time made.
+// The clock chips of the host board. A chip's time runs at the host's pace
+// from what was last written to it; as delivered it shows the board's clock
+// (BoardClock.h), as a chip that kept its time would.
 
 // Seiko S35390A at 0x30-0x37, one register per address, read and written
 // without a register byte, least significant bit first: 0x30 status 1 (as

@@ -15,12 +15,16 @@ uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
 
 int Dec(uint8_t v) { return (v & 0x0f) + (v >> 4) * 10; }
 
+
+// The chip runs at the host's pace; as delivered it shows the board's clock.
+long long Host() { return static_cast<long long>(time(nullptr)); }
+
 }  // namespace
 
 void I2cChipS35390a::Defaults() {
     regs_[0] = 0x40;
     regs_[1] = 0x00;
-    delta_ = 0;
+    delta_ = static_cast<long long>(BoardWallTime()) - Host();
     raw_ = false;
     lastWrite_.clear();
 }
@@ -32,7 +36,7 @@ void I2cChipS35390a::LosePower() {
     tm.tm_year = 100;
     tm.tm_mday = 1;
     tm.tm_isdst = -1;
-    delta_ = static_cast<long long>(mktime(&tm)) - static_cast<long long>(BoardWallTime());
+    delta_ = static_cast<long long>(mktime(&tm)) - Host();
     raw_ = false;
 }
 
@@ -44,12 +48,12 @@ void I2cChipS35390a::SetRawTime(const uint8_t bytes[7]) {
 
 time_t I2cChipS35390a::Time() const {
     std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
-    return static_cast<time_t>(static_cast<long long>(BoardWallTime()) + delta_);
+    return static_cast<time_t>(Host() + delta_);
 }
 
 void I2cChipS35390a::SetTime(time_t t) {
     std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
-    delta_ = static_cast<long long>(t) - static_cast<long long>(BoardWallTime());
+    delta_ = static_cast<long long>(t) - Host();
     raw_ = false;
 }
 
@@ -113,7 +117,7 @@ bool I2cChipS35390a::Access(int offset, bool read, uint8_t* bytes, size_t n) {
     tm.tm_min = Dec(t[5] & 0x7f);
     tm.tm_sec = Dec(t[6] & 0x7f);
     tm.tm_isdst = -1;
-    delta_ = static_cast<long long>(mktime(&tm)) - static_cast<long long>(BoardWallTime());
+    delta_ = static_cast<long long>(mktime(&tm)) - Host();
     raw_ = false;
     regs_[0] = static_cast<uint8_t>(regs_[0] & 0x40);  // the time is kept again
     return true;
