@@ -242,8 +242,13 @@ void AppRearCamInfoUpdate() {
     for (int ch = 0; ch < kRearChannels; ++ch) {
         const int connected = DeviceDrvRearCamConnect(ch);
         R().rearConnect[ch] = static_cast<uint8_t>(connected);
-        if (connected == 0) continue;
-        const int width = rear != nullptr ? rear->GetRearResolution(ch) : -1;
+        const int width = connected != 0 && rear != nullptr ? rear->GetRearResolution(ch) : -1;
+        if (connected == 0) {
+            // An unplugged camera leaves no width behind in either record.
+            std::lock_guard<std::mutex> infoLock(AppInfoLock());
+            AppGetInfo()->rearResolution[ch] = -1;
+            continue;
+        }
         R().rearResolution[ch] = width;
         {
             std::lock_guard<std::mutex> infoLock(AppInfoLock());

@@ -120,7 +120,9 @@ void DeviceDrvInit() {
     CTemp* temp = Register(new CTemp(DEVICE_DRV_ID_TEMP, "Temp Driver", micomDrv, rtc, gsensor), tempDrv, true);
     CLog* log = Register(new CLog(DEVICE_DRV_ID_LOG, "Log Driver", battery, temp), logDrv, false);
     gsensor->SetLog(log);
-    CGps* gps = Register(new CGps(DEVICE_DRV_ID_GPS, "GPS Driver"), gpsDrv, true);
+    CGps* gps = new CGps(DEVICE_DRV_ID_GPS, "GPS Driver");
+    gps->Create();  // the reader thread, so that the enable below is taken
+    Register(gps, gpsDrv, true);
     gps->SetLog(log);
 
     KEY_INFO keys[kKeyTableRows] = {};

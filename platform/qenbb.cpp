@@ -114,6 +114,10 @@ struct Engine {
     bool peekAudio = false;
     int streamCommand = 0;
     uint8_t lastData[72] = {};
+    bool dataGiven = false;  // a record came since the engine started
+    // The writer thread's copy of the newest record, put beside every frame.
+    uint8_t frameData[72] = {};
+    bool frameDataSet = false;
     std::atomic<int> bitrate[QENBB_MAX_VIDEO];
     std::atomic<int> status{QENBB_STATUS_STANDBY};
     Mailbox mail;
@@ -359,7 +363,8 @@ int64_t WriteDue(Engine& e, int64_t now, int budget, bool peek, QENBB_AudioCallb
             if (audioBytes > silence.size()) audioBytes = silence.size();
         }
         const size_t videoBytes = QenAviWriter::FrameBytes(cfg.jpeg.size(), padTo);
-        if (!c.avi.Fits(videoBytes, audioBytes)) {
+        const size_t dataBytes = e.frameDataSet ? sizeof e.frameData : 0;
+        if (!c.avi.Fits(videoBytes, audioBytes, dataBytes)) {
             c.cut = true;
             BbLogPrint(gQenLog, -1, "clip %s reached its fixed size\n", c.avi.Path().c_str());
             if (s.event || s.clips.size() == 1) {
@@ -375,6 +380,7 @@ int64_t WriteDue(Engine& e, int64_t now, int budget, bool peek, QENBB_AudioCallb
             c.audioSamples += static_cast<int64_t>(audioBytes / 2);
             if (ok && peek && dump != nullptr && best == 0) dump(silence.data(), static_cast<int>(audioBytes));
         }
+        if (ok && dataBytes > 0) ok = c.avi.WriteData(e.frameData, dataBytes);
         ++c.written;
         ++e.frameCount[best];
         if (e.alive != nullptr) __atomic_store_n(&e.alive[best], e.frameCount[best], __ATOMIC_RELAXED);
@@ -484,6 +490,8 @@ void WriterMain(Engine* e) {
             paused = e->paused;
             peek = e->peekAudio;
             dump = e->media.audio.dump;
+            if (e->dataGiven) memcpy(e->frameData, e->lastData, sizeof e->frameData);
+            e->frameDataSet = e->dataGiven;
         }
         if (m.hasStatus) ApplyStatus(*e, m.status, now);
         for (const Job& j : m.jobs) RunJob(*e, j);
@@ -730,6 +738,7 @@ int QENBB_PutData(void* handle, int arg, const void* record, int size) {
     if (e == nullptr || record == nullptr || size <= 0) return -1;
     std::lock_guard<std::mutex> lock(e->mu);
     memcpy(e->lastData, record, std::min<size_t>(static_cast<size_t>(size), sizeof e->lastData));
+    e->dataGiven = true;
     return 0;
 }
 

@@ -122,6 +122,7 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
     buffer_.reserve(kFlushBytes + kAviMaxChunkBytes);
     index_.clear();
     frames_ = 0;
+    dataChunks_ = 0;
     audioBytes_ = 0;
     maxVideoChunk_ = 0;
     pos_ = 0;
@@ -227,11 +228,12 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
     return Put(b.data(), b.size());
 }
 
-bool QenAviWriter::Fits(size_t videoBytes, size_t audioBytes) const {
+bool QenAviWriter::Fits(size_t videoBytes, size_t audioBytes, size_t dataBytes) const {
     if (fixedSize_ == 0) return true;
-    const uint64_t entries = index_.size() / 16 + 1 + (audioBytes > 0 ? 1 : 0);
+    const uint64_t entries = index_.size() / 16 + 1 + (audioBytes > 0 ? 1 : 0) + (dataBytes > 0 ? 1 : 0);
     uint64_t need = pos_ + 8 + ((videoBytes + 1) & ~size_t{1});
     if (audioBytes > 0) need += 8 + ((audioBytes + 1) & ~size_t{1});
+    if (dataBytes > 0) need += 8 + ((dataBytes + 1) & ~size_t{1});
     need += 8 + entries * 16 + 8 + kAviPathChunkSize;
     return need <= fixedSize_;
 }
@@ -312,6 +314,14 @@ bool QenAviWriter::WriteAudio(const uint8_t* data, size_t size) {
     if (format_.audioRate <= 0 || size == 0) return true;
     if (!PutChunkHeader("01wb", size) || !Put(data, size) || ((size & 1) != 0 && !PutZeros(1))) return false;
     audioBytes_ += size;
+    return true;
+}
+
+bool QenAviWriter::WriteData(const uint8_t* data, size_t size) {
+    if (size == 0) return true;
+    const char* id = format_.audioRate > 0 ? "02tx" : "01tx";
+    if (!PutChunkHeader(id, size) || !Put(data, size) || ((size & 1) != 0 && !PutZeros(1))) return false;
+    ++dataChunks_;
     return true;
 }
 

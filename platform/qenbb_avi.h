@@ -14,6 +14,12 @@ constexpr size_t kAviPathChunkSize = 328;
 constexpr size_t kAviPathTextMax = 256;  // path bytes 8..263, NUL included
 constexpr uint32_t kAviMaxChunkBytes = 5242880;
 
+// One per-frame data record of the engine rides in a chunk of its own beside
+// each frame: "01tx" (video only) or "02tx" (with audio), the stream number
+// after the declared streams, which players skip and the repair tool counts
+// as data frames.
+constexpr size_t kAviDataRecordSize = 72;
+
 // One JPEG of the channel's test picture: colour bars on macroblock edges,
 // so flat blocks keep the picture small. quality 1-100. Empty on failure.
 std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality);
@@ -45,12 +51,15 @@ public:
     bool Fixed() const { return fixedSize_ > 0; }
     // Whether one more frame of videoBytes (and audioBytes of PCM) still
     // leaves room for the index and the closing chunks of a pre-sized file.
-    bool Fits(size_t videoBytes, size_t audioBytes) const;
+    bool Fits(size_t videoBytes, size_t audioBytes, size_t dataBytes = 0) const;
     // One video chunk of the picture grown to padTo bytes (when it is smaller),
     // the padding inside the picture before its EOI; FrameBytes is its size.
     static size_t FrameBytes(size_t size, size_t padTo);
     bool WriteVideo(const uint8_t* data, size_t size, size_t padTo);
     bool WriteAudio(const uint8_t* data, size_t size);
+    // One data chunk of the record beside the frame just written.
+    bool WriteData(const uint8_t* data, size_t size);
+    int DataChunks() const { return dataChunks_; }
     // Writes the index, the filler of a pre-sized file and the path chunk and
     // patches the headers. Returns false when a write failed.
     bool Close();
@@ -73,6 +82,7 @@ private:
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> index_;
     int frames_ = 0;
+    int dataChunks_ = 0;
     uint64_t audioBytes_ = 0;
     uint32_t maxVideoChunk_ = 0;
     bool failed_ = false;

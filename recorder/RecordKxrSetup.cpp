@@ -246,6 +246,8 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
     RECORD_KXR_Log(1, "Media Init - Start. fmd:%d, adas:%d, wdr:%d\n", args.frontMotion, args.adas,
                    info.ispSetting.wdr);
     for (int i = 0; i < 4; ++i) RECORD_KXR_Log(1, "Media Init - Start. rmd%d:%d\n", i, args.rearMotion[i]);
+    // The per-frame sensor records the controller is asked to send: the recorder's 20 a second.
+    RecordSetUserDataRate(20);
     QENBB_MEDIA_PARAM m{};
 
     RECORD_VIDEO_SETTING& front = gVR.video[0];

@@ -7,7 +7,8 @@ PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
  libasound2-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libts-dev
  clang libclang-rt-14-dev
  ffmpeg dosfstools mtools fdisk curl nginx-light wrk
- espeak-ng sox alsa-utils"
+ espeak-ng sox alsa-utils
+ python3-nmea2"
 # The board build: the 32-bit ARM cross compiler, qemu-user to run what it
 # builds, and the armhf libraries beside the host's (multiarch). SDL's -dev
 # packages cannot be installed for two architectures at once, so the board

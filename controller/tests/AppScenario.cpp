@@ -59,6 +59,12 @@ void AppScenario::Sink(const char* text, void* ctx) {
     self->log_.emplace_back(text);
 }
 
+void AppScenario::SetTemperature(int degrees) {
+    constexpr const char* kZone = "/sys/devices/virtual/thermal/thermal_zone0/temp";
+    if (degrees >= 0) board_.Write(kZone, std::to_string(degrees * 1000) + "\n");
+    if (CTemp* temp = tempDrv) temp->Refill(CTemp::ReadZone(kZone));
+}
+
 AppScenario::AppScenario(const std::function<void(TestBoard&)>& prepare) {
     if (prepare) prepare(board_);
     // The loop starts the programs it needs from the program folder: here
@@ -76,7 +82,11 @@ AppScenario::AppScenario(const std::function<void(TestBoard&)>& prepare) {
     AppSetModelName();
     AppSetChipID();
     AppSetCurrPath((board_.Root() + "/mnt/blackbox/bin/mainctl").c_str());
+    // The rear camera's decoder waits pass at once, as the timers do.
+    setenv("BB_SIM_SPEED", "1000", 0);
     DeviceDrvInit();
+    // The board's temperature as the whole averaging window.
+    SetTemperature(-1);
     TakeCardReport(&cardReport_);
     AppUiThreadReset();
     AppUiThreadStart();

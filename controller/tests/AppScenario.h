@@ -64,6 +64,9 @@ public:
     CAMWRITER_INFO RecordInfo() const;
 
     TestBoard& Board() { return board_; }
+    // Writes the thermal zone (degrees; below 0 keeps the file as it is) and
+    // gives the temperature driver that reading as its whole window.
+    void SetTemperature(int degrees);
     // The card driver's first status report, which the fixture takes off the
     // queue before the test begins (post it to run the card-ready start).
     const SD_STATUS_INFO& CardReport() const { return cardReport_; }

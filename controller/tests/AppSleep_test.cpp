@@ -96,8 +96,10 @@ TEST_F(Sleep, EachWakeIsJudgedByWhatChangedWhileAsleep) {
         AppSetSleepReason(r.reason);
         AppSetRadarDebug(r.radar);
         if (r.noThermal) BoardUnlink("/sys/devices/virtual/thermal/thermal_zone0/temp");
+        s->SetTemperature(-1);
         s->Board().Write("/run/wakeup", std::string(r.wake) + "\n");
         EXPECT_EQ(AppEnterSleep(), 0);
+        s->SetTemperature(-1);  // the zone as the wake-up left it
         EXPECT_EQ(AppExitSleep(), r.code);
         EXPECT_EQ(AppGetSleepState(), r.mode);
         EXPECT_EQ(AppGetSleepType(), r.type);
@@ -290,7 +292,7 @@ TEST_F(Sleep, TheCoreVoltageFollowsTheTemperatureWhileRecording) {
         std::lock_guard<std::mutex> lock(AppInfoLock());
         AppGetInfo()->recordStatus = record;
         AppGetInfo()->eventStatus = event;
-        s->Board().Write("/sys/devices/virtual/thermal/thermal_zone0/temp", std::to_string(degrees * 1000) + "\n");
+        s->SetTemperature(degrees);
     };
     struct Step {
         int record, event, degrees;

@@ -47,7 +47,7 @@ class Mainctl(unittest.TestCase):
         self.board.close()
 
     def start(self, *args):
-        p = subprocess.Popen([os.path.join(self.bin, "mainctl")] + list(args), env=self.board.env,
+        p = subprocess.Popen([os.path.join(self.bin, "mainctl")] + list(args), env=dict(self.board.env, BB_SIM_SPEED="20"),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.procs.append(p)
         return p

@@ -50,6 +50,7 @@ int main() {
     SystemMessageInit(APP_MSG_KEY, "Mainctl");
     AppSetModelName();
     DeviceDrvInit();
+    DeviceDrvTempWaitReady();  // the temperature is an average of ten readings
     // The supply driver has a voltage once its first sample window is full.
     for (int i = 0; i < 300 && batteryDrv->GetVoltage() <= 0.0f; ++i) usleep(10 * 1000);
     // The card driver's first check runs on its own thread: it is over before

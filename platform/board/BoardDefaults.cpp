@@ -56,6 +56,11 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     {"/sys/devices/platform/soc/pmu0/pmu_ws", "0\n"},
     {"/sys/devices/platform/soc/gpiokey/disable_irq_wake", "0\n"},
     {"/sys/devices/platform/n5/state", "0\n"},
+    // The rear camera's decoder (no camera plugged in) and its power line;
+    // the clock chip on its bus.
+    {"/sys/devices/platform/n5/status0", "0\n"},
+    {"/sys/devices/platform/n5/sensor_power_en", "0\n"},
+    {"/dev/i2c-2", "# address model\n30 S35390A\n"},
     {"/sys/class/axp/axp_reg", "0\n"},
     // The security LED's dimming mode.
     {"/sys/devices/platform/led_dimming/mode", "0\n"},

@@ -149,9 +149,18 @@ int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
     TakeShock(bus->second, table);
     for (unsigned i = 0; i < data->nmsgs; ++i) {
         const i2c_msg& m = data->msgs[i];
+        int offset = 0;
         BoardI2cChip* chip = ChipAt(bus->second, table, m.addr);
-        const bool ok = chip != nullptr && ((m.flags & I2C_M_RD) != 0 ? chip->Read(m.buf, m.len)
-                                                                       : chip->Write(m.buf, m.len));
+        // An address inside the span of a chip named below it.
+        for (int base = m.addr - 1; chip == nullptr && base >= 0 && base >= m.addr - 7; --base) {
+            if (table.count(base) == 0) continue;
+            BoardI2cChip* below = ChipAt(bus->second, table, base);
+            if (below != nullptr && below->AddressSpan() > m.addr - base) {
+                chip = below;
+                offset = m.addr - base;
+            }
+        }
+        const bool ok = chip != nullptr && chip->Access(offset, (m.flags & I2C_M_RD) != 0, m.buf, m.len);
         if (!ok) {
             errno = ENXIO;
             return -1;

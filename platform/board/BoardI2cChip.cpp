@@ -87,6 +87,11 @@ bool BoardI2cChip::DataByte(int reg, int first, void (*put)(uint8_t*, int), int 
 
 uint8_t BoardI2cChip::OnRead(int reg) { return regs_[reg]; }
 
+bool BoardI2cChip::Access(int offset, bool read, uint8_t* bytes, size_t n) {
+    (void)offset;
+    return read ? Read(bytes, n) : Write(bytes, n);
+}
+
 void BoardI2cChip::OnWrite(int, uint8_t) {}
 
 void BoardI2cChip::SetAccel(int x, int y, int z) {
@@ -130,6 +135,9 @@ std::unique_ptr<BoardI2cChip> BoardI2cMakeChip(const std::string& model) {
     if (model == "DA280") chip = std::make_unique<I2cChipDa280>();
     if (model == "DA280S") chip = std::make_unique<I2cChipDa280s>();
     if (model == "MC3416P") chip = std::make_unique<I2cChipMc3416p>();
+    if (model == "S35390A") chip = std::make_unique<I2cChipS35390a>();
+    if (model == "DS1337") chip = std::make_unique<I2cChipDs1337>();
+    if (model == "EM3027") chip = std::make_unique<I2cChipEm3027>();
     if (chip != nullptr) chip->PowerOn();
     return chip;
 }

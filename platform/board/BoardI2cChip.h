@@ -43,6 +43,12 @@ public:
     int Reg(int reg) const;
     // The register map as after power-on (a soft reset returns to it).
     void PowerOn();
+    // How many bus addresses the chip answers from its own on (a chip that
+    // takes a command in its address bits answers several).
+    virtual int AddressSpan() const { return 1; }
+    // One message to the address offset from the chip's own: a plain
+    // register-pointer read or write unless the chip says otherwise.
+    virtual bool Access(int offset, bool read, uint8_t* bytes, size_t n);
 
 protected:
     // The value a read of reg returns; the data and status registers come

@@ -3,6 +3,8 @@
 // board wires it, and answers its identity register after a soft reset.
 #pragma once
 
+#include <ctime>
+
 #include "BoardI2cChip.h"
 
 // Analog Devices ADXL345 at 0x53: identity 0xE5 at 0x00; data 0x32-0x37.
@@ -76,4 +78,61 @@ protected:
     void Defaults() override;
     uint8_t OnRead(int reg) override;
     bool MotionArmed() const override;
+};
+
+// The clock chips of the host board. A chip's time runs at the host's pace
+// from what was last written to it; as delivered it shows the board's clock
+// (BoardClock.h), as a chip that kept its time would.
+
+// Seiko S35390A at 0x30-0x37, one register per address, read and written
+// without a register byte, least significant bit first: 0x30 status 1 (as
+// the bus shows it 0x01 power-on detected, 0x40 24-hour mode, a write with
+// 0x80 resets the chip), 0x31 status 2, 0x32 the time (BCD year, month, day, day of week
+// 1-7, hour with the PM bit 6, minute, second, each byte mirrored). As delivered its time was
+// kept (status 1 is 0x40).
+class I2cChipS35390a : public BoardI2cChip {
+public:
+    I2cChipS35390a() : BoardI2cChip("S35390A") {}
+    int AddressSpan() const override { return 8; }
+    bool Access(int offset, bool read, uint8_t* bytes, size_t n) override;
+    // A chip whose backup supply ran out: power-on flag, 12-hour mode, 2000-01-01.
+    void LosePower();
+    // Answers these seven time bytes (BCD, before the mirror) until its time is written.
+    void SetRawTime(const uint8_t bytes[7]);
+    // The chip's time as the board clock's local time.
+    time_t Time() const;
+    void SetTime(time_t t);
+    // The seven time bytes of the last time write as they came on the bus
+    // (mirrored); empty before one.
+    std::vector<uint8_t> LastTimeWrite() const;
+
+protected:
+    void Defaults() override;
+
+private:
+    std::vector<uint8_t> lastWrite_;
+    long long delta_ = 0;
+    bool raw_ = false;
+    uint8_t rawBytes_[7] = {};
+};
+
+// Maxim DS1337 at 0x68: time at 0x00-0x06, status 0x0F (bit 7 oscillator
+// stopped: set as delivered). A plain register map.
+class I2cChipDs1337 : public BoardI2cChip {
+public:
+    I2cChipDs1337() : BoardI2cChip("DS1337") {}
+
+protected:
+    void Defaults() override;
+};
+
+// EM Microelectronic EM3027 at 0x56: control 0x00, status 0x03, time at
+// 0x08-0x0E, temperature 0x20 (degrees + 60), EEPROM settings 0x30-0x33,
+// user memory from 0x38. A plain register map.
+class I2cChipEm3027 : public BoardI2cChip {
+public:
+    I2cChipEm3027() : BoardI2cChip("EM3027") {}
+
+protected:
+    void Defaults() override;
 };

@@ -20,6 +20,7 @@
 #include "BoardVolume.h"
 #include "boardctl_key.h"
 #include "boardctl_motion.h"
+#include "boardctl_sensors.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ int Volume(const BoardctlCall& c);
 int Card(const BoardctlCall& c);
 int Key(const BoardctlCall& c);
 int NetConfig(const BoardctlCall& c);
+int Gps(const BoardctlCall& c);
+int Rearcam(const BoardctlCall& c);
 
 struct Verb {
     const char* name;
@@ -57,6 +60,8 @@ const Verb kVerbs[] = {
     {"motion", "motion", 0, 0, true, BoardctlMotion},
     {"key", "key manual|mic|wifi|format short|long|hold MS", 2, 3, true, Key},
     {"netconfig", "netconfig FILE", 1, 1, false, NetConfig},
+    {"gps", "gps FILE|-", 1, 1, true, Gps},
+    {"rearcam", "rearcam plug [CODE]|unplug", 1, 2, true, Rearcam},
 };
 
 void Usage(FILE* out) {
@@ -250,6 +255,13 @@ int NetConfig(const BoardctlCall& c) {
     std::string error;
     if (!BoardWriteNetConfig(c.args[0], &error)) return BoardctlFail("%s", error.c_str());
     return 0;
+}
+
+int Gps(const BoardctlCall& c) { return BoardctlGps(c.root, c.args[0].c_str()); }
+
+int Rearcam(const BoardctlCall& c) {
+    const int rc = BoardctlRearcam(c.root, c.args[0].c_str(), c.args.size() == 2 ? c.args[1].c_str() : nullptr);
+    return rc == 2 ? BoardctlRefuse("usage: boardctl rearcam plug [CODE]|unplug") : rc;
 }
 
 }  // namespace
