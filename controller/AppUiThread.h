@@ -78,6 +78,11 @@ struct AppLoopState {
     int32_t rearSensorError;
     int32_t gpsPromptPlayed;
     int32_t wifiStartSkip;  // the next drive start leaves Wi-Fi alone once
+    // More switches of the card's control files (0 off).
+    int32_t eventDisable;  // G-sensor and motion events are not recorded
+    int32_t lcdAlwaysOn;
+    int32_t wifiTimeoutDisable;
+    int32_t testLcdOnOff;  // display on/off test period in s, -1 none
 };
 AppLoopState& AppState();
 

@@ -16,6 +16,7 @@
 #include "AppScenario.h"
 #include "AppShell.h"
 #include "AppTimer.h"
+#include "BoardPower.h"
 #include "BoardVolume.h"
 #include "DeviceDrv.h"
 #include "appprocess.h"
@@ -460,10 +461,17 @@ TEST(CardEvents, AFirmwareUpgradeOfTypeZeroDoesNothing) {
     s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 0);
     EXPECT_FALSE(s.Pump());
     EXPECT_TRUE(s.TakeDriverCalls().empty());
-    s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 3);
-    ASSERT_TRUE(s.Pump());
-    EXPECT_EQ(s.Exit().command, 7);
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), std::vector<int>{27});
+    // Any other type starts the upgrade, which never returns: with nothing
+    // to write the board reboots. It stops the driver threads, so the child
+    // runs the test anew (on a board root of its own) rather than a fork
+    // without them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 3);
+            s.Pump();
+        },
+        ::testing::ExitedWithCode(kBoardExitReboot), "");
 }
 
 }  // namespace
