@@ -33,16 +33,6 @@ bool Logged(const std::vector<std::string>& log, const std::string& text) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-// The LED status modes set, in order.
-std::vector<int> Leds(const std::vector<std::string>& calls) {
-    std::vector<int> out;
-    const std::string prefix = "Led Driver.SetStatusMode(";
-    for (const std::string& c : calls) {
-        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(std::stoi(c.substr(prefix.size())));
-    }
-    return out;
-}
-
 // The prompt ids played, in order.
 std::vector<int> Prompts(bbtest::AppScenario& s) {
     std::vector<int> out;
@@ -99,7 +89,7 @@ TEST(CardEvents, EachStatusOfTheReportLeadsToItsErrorState) {
         EXPECT_EQ(info.recordStatus, 0);
         EXPECT_EQ(Prompts(s), std::vector<int>{r.prompt});
         const std::vector<std::string> calls = s.TakeDriverCalls();
-        EXPECT_EQ(Leds(calls), std::vector<int>{r.led});
+        EXPECT_EQ(bbtest::LedModes(calls), std::vector<int>{r.led});
         EXPECT_NE(std::find(calls.begin(), calls.end(), "PowerCtrl Driver.TurnOn()"), calls.end());
         EXPECT_EQ(s.ArmedTimers().count(r.timer == APP_TIMER_ID_ERROR_ANNOUNCE ? APP_TIMER_ID_NEED_FORMAT_WAIT
                                                                                  : APP_TIMER_ID_ERROR_ANNOUNCE),
@@ -314,7 +304,7 @@ TEST(CardEvents, AnExfatCardIsFormattedThirtySecondsAfterTheNotice) {
     s.Pump();
     EXPECT_EQ(s.Info().sdStatus, 5);
     EXPECT_EQ(Prompts(s), std::vector<int>{11});
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), std::vector<int>{26});
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), std::vector<int>{26});
     s.Advance(29999);
     EXPECT_FALSE(s.Pump());
     s.Advance(1);
@@ -350,7 +340,7 @@ TEST(CardEvents, AFailedFormatIsAMountErrorAndLosesNothing) {
     EXPECT_FALSE(s.Pump());
     EXPECT_EQ(s.Info().sdStatus, 3);
     EXPECT_EQ(Prompts(s), (std::vector<int>{12, 10}));
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
     EXPECT_EQ(s.ArmedTimers()[APP_TIMER_ID_ERROR_ANNOUNCE], 20000);
     EXPECT_EQ(s.Board().Read("/mnt/mmc/INF/20240102_030405_INF_1.avi"), "old clip\n");
     EXPECT_EQ(s.TakeHistory().back(), "history_restore()");
@@ -373,7 +363,7 @@ TEST(CardEvents, AFormatWhileRecordingStopsFirstAndACancelKeepsTheStatus) {
     s.Pump();
     EXPECT_EQ(s.Info().sdStatus, 5);
     EXPECT_EQ(Prompts(s), (std::vector<int>{11, 10}));
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
     EXPECT_EQ(s.ArmedTimers().count(APP_TIMER_ID_NEED_FORMAT_WAIT), 0u);
     EXPECT_EQ(s.ArmedTimers()[APP_TIMER_ID_ERROR_ANNOUNCE], 20000);
 }

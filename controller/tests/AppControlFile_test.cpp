@@ -30,9 +30,7 @@ struct File {
     std::string text;
 };
 
-bool Has(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
+using bbtest::AnyHas;
 
 // a immediately followed by b somewhere in calls.
 bool Pair(const std::vector<std::string>& calls, const std::string& a, const std::string& b) {
@@ -100,14 +98,14 @@ std::vector<Row> Rows() {
          [](const Result& r) {
              EXPECT_EQ(Timer(r, APP_TIMER_ID_AUTO_EVENT), 50000);
              EXPECT_EQ(r.state.test.autoEventKind, 0);
-             EXPECT_FALSE(Has(r.log, "Auto Event duration changed"));
-             EXPECT_TRUE(Has(r.log, "Auto Event Generate. /mnt/mmc/CONFIG/autoevent.txt, Type:0, Duration:50\n"));
+             EXPECT_FALSE(AnyHas(r.log, "Auto Event duration changed"));
+             EXPECT_TRUE(AnyHas(r.log, "Auto Event Generate. /mnt/mmc/CONFIG/autoevent.txt, Type:0, Duration:50\n"));
          },
          false},
         {"AutoEventPeriod", {{c + "autoevent.txt", "7\n"}},
          [](const Result& r) {
              EXPECT_EQ(Timer(r, APP_TIMER_ID_AUTO_EVENT), 7000);
-             EXPECT_TRUE(Has(r.log, "Auto Event duration changed:7 sec\n"));
+             EXPECT_TRUE(AnyHas(r.log, "Auto Event duration changed:7 sec\n"));
          },
          false},
         {"AutoEventZeroLeavesTheTimerOff", {{c + "autoevent.txt", "0\n"}},
@@ -142,7 +140,7 @@ std::vector<Row> Rows() {
         {"AutoTouch", {{c + "autotouch.txt", "5\n100\n200\n"}},
          [](const Result& r) {
              EXPECT_EQ(Timer(r, APP_TIMER_ID_AUTO_TOUCH), 5000);
-             EXPECT_TRUE(Has(r.log, "Auto Touch Generate. /mnt/mmc/CONFIG/autotouch.txt, 100 X 200, Duration:5\n"));
+             EXPECT_TRUE(AnyHas(r.log, "Auto Touch Generate. /mnt/mmc/CONFIG/autotouch.txt, 100 X 200, Duration:5\n"));
          },
          false},
         {"AutoPark", {{c + "autopark.txt", ""}},
@@ -166,7 +164,7 @@ std::vector<Row> Rows() {
              EXPECT_EQ(Timer(r, APP_TIMER_ID_AUTO_RESET), 120000);
              EXPECT_EQ(r.state.encoderTestMode, 1);
              // The banner of the encoder test closes the check.
-             EXPECT_TRUE(Has(r.log, " Encoder Test Mode(1). Ignore encoder error. \n"));
+             EXPECT_TRUE(AnyHas(r.log, " Encoder Test Mode(1). Ignore encoder error. \n"));
          },
          false},
         {"ParkTimeOut", {{c + "parktimeout.txt", "45\n"}},
@@ -222,34 +220,34 @@ std::vector<Row> Rows() {
         {"VolumeNegativeMutes", {{c + "volume.txt", "-40\n"}},
          [](const Result& r) {
              EXPECT_EQ(r.state.testVolume, 0);
-             EXPECT_FALSE(Has(r.calls, "SetVolume(-40)"));
+             EXPECT_FALSE(AnyHas(r.calls, "SetVolume(-40)"));
          },
          false},
         {"VolumeEmptyChangesNothing", {{c + "volume.txt", ""}},
          [](const Result& r) {
              EXPECT_EQ(r.state.testVolume, -1);
-             EXPECT_FALSE(Has(r.log, "Speaker Volume Set"));
+             EXPECT_FALSE(AnyHas(r.log, "Speaker Volume Set"));
          },
          false},
         {"Brightness", {{c + "brightness.txt", "300\n"}},
          [](const Result& r) {
              EXPECT_EQ(r.state.testBrightness, 100);
-             EXPECT_TRUE(Has(r.calls, "Lcd Driver.SetBrightness(100)"));
+             EXPECT_TRUE(AnyHas(r.calls, "Lcd Driver.SetBrightness(100)"));
          },
          false},
         {"Wifi", {{root + "wifion.txt", ""}, {root + "wifipwron.txt", ""}, {root + "open.txt", ""}},
          [](const Result& r) {
              EXPECT_EQ(r.state.wifiTimeoutDisable, 1);
-             EXPECT_TRUE(Has(r.log, "WIFI Power ON(1)\n"));
-             EXPECT_TRUE(Has(r.log, "OPEN LOG Enable(1)\n"));
+             EXPECT_TRUE(AnyHas(r.log, "WIFI Power ON(1)\n"));
+             EXPECT_TRUE(AnyHas(r.log, "OPEN LOG Enable(1)\n"));
          },
          false},
         {"TempSet", {{c + "tempset.txt", "50\n100\n"}},
          [](const Result& r) {
-             EXPECT_TRUE(Has(r.log, "Temp Set - powerOnTemp:50\n"));
-             EXPECT_TRUE(Has(r.log, "Temp Set - powerOffTemp:100\n"));
-             EXPECT_FALSE(Has(r.log, "Temp Set - clockDownTemp"));
-             EXPECT_TRUE(Has(r.calls, "Temp Driver.SetTemperatureLimit(100)"));
+             EXPECT_TRUE(AnyHas(r.log, "Temp Set - powerOnTemp:50\n"));
+             EXPECT_TRUE(AnyHas(r.log, "Temp Set - powerOffTemp:100\n"));
+             EXPECT_FALSE(AnyHas(r.log, "Temp Set - clockDownTemp"));
+             EXPECT_TRUE(AnyHas(r.calls, "Temp Driver.SetTemperatureLimit(100)"));
          },
          false},
         {"Protections", {{c + "lowvol_disable.txt", ""}, {c + "hightemp_disable.txt", ""}, {c + "event_disable.txt", ""}},
@@ -257,30 +255,30 @@ std::vector<Row> Rows() {
              EXPECT_EQ(r.state.lowVoltageProtected, 1);
              EXPECT_EQ(r.state.highTempProtected, 1);
              EXPECT_EQ(r.state.eventDisable, 1);
-             EXPECT_TRUE(Has(r.calls, "Battery Driver.SetLowVoltageEvent(0)"));
-             EXPECT_TRUE(Has(r.calls, "Temp Driver.SetHighTempEvent(0)"));
+             EXPECT_TRUE(AnyHas(r.calls, "Battery Driver.SetLowVoltageEvent(0)"));
+             EXPECT_TRUE(AnyHas(r.calls, "Temp Driver.SetHighTempEvent(0)"));
          },
          false},
         {"FormatAndDeleteList", {{c + "format.txt", ""}, {root + "delete_list.txt", ""}},
          [](const Result& r) {
-             EXPECT_TRUE(Has(r.log, "PC Viewer delete all files.(/mnt/mmc/CONFIG/format.txt)\n"));
-             EXPECT_TRUE(Has(r.log, "/mnt/mmc/delete_list.txt file delete success.\n"));
+             EXPECT_TRUE(AnyHas(r.log, "PC Viewer delete all files.(/mnt/mmc/CONFIG/format.txt)\n"));
+             EXPECT_TRUE(AnyHas(r.log, "/mnt/mmc/delete_list.txt file delete success.\n"));
          },
          true},
         {"TimesetInWindow", {{c + "timeset.txt", "2026-03-01 10:00:00\n"}},
          [](const Result& r) {
-             EXPECT_TRUE(Has(r.log, "Timeset Update. 2026/03/01-10:00:00\n"));
-             EXPECT_TRUE(Has(r.calls, "RTC Driver.SetSystemRtcTime(1)"));
+             EXPECT_TRUE(AnyHas(r.log, "Timeset Update. 2026/03/01-10:00:00\n"));
+             EXPECT_TRUE(AnyHas(r.calls, "RTC Driver.SetSystemRtcTime(1)"));
          },
          true},
         {"TimesetOutsideTheWindow", {{c + "timeset.txt", "2024-03-01 10:00:00\n"}},
          [](const Result& r) {
-             EXPECT_TRUE(Has(r.log, "Timeset invalid time. 2024/03/01-10:00:00\n"));
-             EXPECT_FALSE(Has(r.calls, "SetSystemRtcTime"));
+             EXPECT_TRUE(AnyHas(r.log, "Timeset invalid time. 2024/03/01-10:00:00\n"));
+             EXPECT_FALSE(AnyHas(r.calls, "SetSystemRtcTime"));
          },
          true},
         {"TimesetUnparsable", {{c + "timeset.txt", "yesterday\n"}},
-         [](const Result& r) { EXPECT_TRUE(Has(r.log, "Timeset parsing error. time:yesterday\n")); }, true},
+         [](const Result& r) { EXPECT_TRUE(AnyHas(r.log, "Timeset parsing error. time:yesterday\n")); }, true},
         {"BootCount", {{c + "bootcount.txt", ""}},
          [](const Result& r) {
              EXPECT_EQ(r.info.bootCountOn, 1);
@@ -288,11 +286,11 @@ std::vector<Row> Rows() {
          },
          false},
         {"RecordIsOnlyLookedFor", {{c + "record.txt", "anything\n"}},
-         [](const Result& r) { EXPECT_FALSE(Has(r.log, "record.txt")); }, false},
+         [](const Result& r) { EXPECT_FALSE(AnyHas(r.log, "record.txt")); }, false},
         {"AutoRecordChangeOnePairSendsNothing", {{c + "autorecchange.txt", "INF\n30\n"}},
          [](const Result& r) {
              for (const IPCMessage& m : r.ipc) EXPECT_NE(m.id, IPC_MSG_ID_CAMWRITER_TEST_REC_CHANGE);
-             EXPECT_TRUE(Has(r.log, "AUTO-REC-CHANGE : Auto Record Change Started."));
+             EXPECT_TRUE(AnyHas(r.log, "AUTO-REC-CHANGE : Auto Record Change Started."));
          },
          false},
     };
@@ -340,27 +338,27 @@ TEST(ControlFiles, AutoRecordChangeSendsAtMostTenEntries) {
         EXPECT_STREQ(list.step[i].name, i % 2 == 0 ? "EVT" : "LONGKIN") << i;
         EXPECT_EQ(list.step[i].seconds, i + 1) << i;
     }
-    EXPECT_TRUE(Has(r.log, "AUTO-REC-CHANGE [9] LONGKIN : 10 sec\n"));
+    EXPECT_TRUE(AnyHas(r.log, "AUTO-REC-CHANGE [9] LONGKIN : 10 sec\n"));
 }
 
 TEST(ControlFiles, GmtOffsetSetsTheNetworkTimeZone) {
     const Result r = Start({{std::string(kRoot) + "gmt.txt", "-03:30\n"}});
-    EXPECT_TRUE(Has(r.log, "Read GMT Time:-03:30, -12600(3:30)\n"));
+    EXPECT_TRUE(AnyHas(r.log, "Read GMT Time:-03:30, -12600(3:30)\n"));
     // The line end is one of the skipped characters.
-    EXPECT_TRUE(Has(r.log, "Read GMT Time Error:\n"));
+    EXPECT_TRUE(AnyHas(r.log, "Read GMT Time Error:\n"));
     EXPECT_EQ(GetNetTimeZoneSettingValue(), CompareTimeZoneValue(-12600));
 }
 
 TEST(ControlFiles, LanguageIsSetFromTheCardRoot) {
     const Result r = Start({{std::string(kRoot) + "language.txt", "0\n"}});
-    EXPECT_TRUE(Has(r.log, "Set language - 0\n"));
+    EXPECT_TRUE(AnyHas(r.log, "Set language - 0\n"));
     EXPECT_EQ(GetLanguageTypeValue(), 0);
 }
 
 TEST(ControlFiles, KernelDebugLevelGoesToTheBoardsPrintkFile) {
     Start({{std::string(kConfig) + "kernel_debug.txt", "3\n"}}, [](bbtest::AppScenario& s) {
         EXPECT_EQ(s.Board().Read("/proc/sys/kernel/printk"), "3\n");
-        EXPECT_TRUE(Has(s.Board().Journal(), " sh echo 3 > /proc/sys/kernel/printk"));
+        EXPECT_TRUE(AnyHas(s.Board().Journal(), " sh echo 3 > /proc/sys/kernel/printk"));
         EXPECT_EQ(access(s.Board().Path("/mnt/mmc/CONFIG/kernel_debug.txt").c_str(), F_OK), 0);
     });
 }
@@ -370,7 +368,7 @@ TEST(ControlFiles, TouchDeletesItselfAndTheCalibrationFile) {
     const Result r = Start({{std::string(kConfig) + "touch.txt", ""}, {"/mnt/userdata/pointercal", "1 2 3\n"}});
     unsetenv("TSLIB_CALIBFILE");
     EXPECT_TRUE(r.left.empty());
-    EXPECT_TRUE(Has(r.log, "/mnt/userdata/pointercal calibration file delete success.\n"));
+    EXPECT_TRUE(AnyHas(r.log, "/mnt/userdata/pointercal calibration file delete success.\n"));
 }
 
 }  // namespace

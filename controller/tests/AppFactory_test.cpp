@@ -16,9 +16,7 @@
 
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
+using bbtest::AnyHas;
 
 // The calls in want appear in calls in this order.
 void InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& want) {
@@ -45,7 +43,7 @@ TEST(Factory, TheCardStartsTheProductionLineModeInsteadOfRecording) {
         EXPECT_EQ(info.recordStatus, 0);
         EXPECT_EQ(info.factoryFlag, 1);
         const std::vector<std::string> prompts = s.TakePrompts();
-        EXPECT_TRUE(Has(prompts, "Play(50,"));
+        EXPECT_TRUE(AnyHas(prompts, "Play(50,"));
         const std::vector<std::string> calls = s.TakeDriverCalls();
         const std::string max = std::to_string(GetSpeakerMaxVolume());
         InOrder(calls, {"Battery Driver.SetLowVoltageEvent(0)", "Temp Driver.SetHighTempEvent(0)",
@@ -54,7 +52,7 @@ TEST(Factory, TheCardStartsTheProductionLineModeInsteadOfRecording) {
                         "Gsensor Driver.SetRecordMode(" + std::string(ignitionOff ? "1" : "0") + ")",
                         "Gsensor Driver.Enable()"});
         // The recorder is started with its factory options, and sent no recording start.
-        EXPECT_TRUE(Has(s.Board().Journal(), " sh /mnt/blackbox/bin/camwriter -r2 -c2 -f1 &"));
+        EXPECT_TRUE(AnyHas(s.Board().Journal(), " sh /mnt/blackbox/bin/camwriter -r2 -c2 -f1 &"));
         for (const IPCMessage& m : s.TakeIpc()) EXPECT_NE(m.type, IPC_MSG_TYPE_CAMWRITER) << m.id;
     }
 }

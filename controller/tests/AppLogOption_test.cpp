@@ -12,9 +12,7 @@
 
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
+using bbtest::AnyHas;
 
 TEST(LogOption, TheFirstRecordingStartReadsTheSwitchesLaterOnesOnlyReopen) {
     bbtest::AppScenario s([](bbtest::TestBoard& b) {
@@ -25,14 +23,14 @@ TEST(LogOption, TheFirstRecordingStartReadsTheSwitchesLaterOnesOnlyReopen) {
     s.PostData(APP_MSG_ID_UI_SD_STATUS, &s.CardReport(), sizeof(SD_STATUS_INFO));
     s.Pump();
     std::vector<std::string> log = s.TakeLog();
-    EXPECT_TRUE(Has(log, ">>>>>>>autoWakeupCheck: 1, autoWakeupDuration: 45 <<<<<<<<\n"));
-    EXPECT_TRUE(Has(log, "Radar debug Check : 1 \n"));
+    EXPECT_TRUE(AnyHas(log, ">>>>>>>autoWakeupCheck: 1, autoWakeupDuration: 45 <<<<<<<<\n"));
+    EXPECT_TRUE(AnyHas(log, "Radar debug Check : 1 \n"));
 
     EXPECT_EQ(AppLogOptionCheck(), 1);
-    EXPECT_TRUE(Has(s.TakeLog(), "AppLogOptionCheck skip. already checked.\n"));
+    EXPECT_TRUE(AnyHas(s.TakeLog(), "AppLogOptionCheck skip. already checked.\n"));
     AppLogOptionReset();
     EXPECT_EQ(AppLogOptionCheck(), 0);
-    EXPECT_FALSE(Has(s.TakeLog(), "skip. already checked"));
+    EXPECT_FALSE(AnyHas(s.TakeLog(), "skip. already checked"));
 
     // Closing with the test timers stops the automatic event test.
     ASSERT_EQ(s.ArmedTimers().count(APP_TIMER_ID_AUTO_EVENT), 1u);
