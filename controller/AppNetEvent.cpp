@@ -205,7 +205,7 @@ int AppUiNetworkFileSendStart(const SystemMessage& msg, AppExitCommand* exit) {
 int AppUiNetworkFileSendSuccess(const SystemMessage& msg, AppExitCommand* exit) {
     (void)exit;
     AppUiLogMsg(msg, 1);
-    TransferQueueResult(1);
+    TransferQueueSendResult(1);
     const MAINCTL_INFO info = AppRecordStateGet();
     if (Recording(info)) {
         AppPlayVoice(102, 0);
@@ -219,7 +219,7 @@ int AppUiNetworkFileSendSuccess(const SystemMessage& msg, AppExitCommand* exit) 
 int AppUiNetworkFileSendFail(const SystemMessage& msg, AppExitCommand* exit) {
     (void)exit;
     AppUiLogMsg(msg, 1);
-    TransferQueueResult(0);
+    TransferQueueSendResult(0);
     const MAINCTL_INFO info = AppRecordStateGet();
     if (Recording(info)) {
         AppPlayVoice(103, 0);

@@ -79,8 +79,12 @@ struct AppLoopState {
     int32_t gpsPromptPlayed;
     int32_t wifiStartSkip;  // the next drive start leaves Wi-Fi alone once
     // Phone.
-    int32_t sessionOn;           // from the phone session's start to its end
+    int32_t sessionOn;  // from the phone session's start to its end
+    // More switches of the card's control files (0 off).
+    int32_t eventDisable;        // G-sensor and motion events are not recorded
+    int32_t lcdAlwaysOn;
     int32_t wifiTimeoutDisable;  // the card keeps Wi-Fi on past the phone's alive time-out
+    int32_t testLcdOnOff;        // display on/off test period in s, -1 none
 };
 AppLoopState& AppState();
 

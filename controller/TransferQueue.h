@@ -1,5 +1,6 @@
 // The Wi-Fi transfer queue: manual recordings waiting for the outside clip
-// sender, oldest first. Event loop thread.
+// sender, oldest first, at most one in flight. Event loop thread; one mutex
+// guards each operation.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,23 @@ struct TransferEntry {
 };
 static_assert(sizeof(TransferEntry) == 130, "path, status and kind");
 
+constexpr int TRANSFER_QUEUE_MAX = 30;
+
 int TransferQueueInit();
 int TransferQueueDeInit();
 // 1 when nothing waits.
 int TransferQueueIsEmpty();
-// Appends; returns the new count.
+// Appends (a full queue drops its oldest first); returns the new count.
 int TransferQueuePush(TransferEntry entry);
-// The sender's answer for the head: sent 1 drops it, 0 marks it failed.
-int TransferQueueResult(int sent);
-// Hands the head to the sender: 1 when a file went, else 0.
+// The head without removing it: the count, 0 when empty.
+int TransferQueuePop(TransferEntry* entry);
+// Overwrites the head: the count, 0 when empty.
+int TransferQueueUpdate(TransferEntry entry);
+// Removes the head: 1, 0 when empty.
+int TransferQueueDelete();
+// Hands the head to the sender (files gone from the card are dropped on
+// the way): 1 when a file went, else 0.
 int TransferQueueSend();
+// The sender's result for the head in flight: ok > 0 drops it, otherwise it
+// waits to be sent again. Returns 0.
+int TransferQueueSendResult(int32_t ok);

@@ -12,6 +12,7 @@
 #include "CamwriterInfo.h"
 #include "PhoneRecords.h"
 #include "RecordLayout.h"
+#include "RecordTestList.h"
 #include "UserdataInfo.h"
 
 constexpr int RECORD_MSG_TYPE_SYSTEM = 100;
@@ -28,17 +29,6 @@ const char* RecordMsgName(int id);
 
 // The recorder's version text "0.20", written into every staged record.
 void RecordVersionText(char out[12]);
-
-// The automatic record-change test list (128 bytes).
-struct RECORD_TEST_LIST {
-    int32_t count;
-    int32_t current;
-    struct {
-        char name[8];
-        int32_t seconds;
-    } step[10];
-};
-BB_RECORD_SIZE(RECORD_TEST_LIST, 128);
 
 std::recursive_mutex& RecordInfoLock();
 // These references are used with RecordInfoLock held.

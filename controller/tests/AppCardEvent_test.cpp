@@ -16,6 +16,7 @@
 #include "AppScenario.h"
 #include "AppShell.h"
 #include "AppTimer.h"
+#include "BoardPower.h"
 #include "BoardVolume.h"
 #include "DeviceDrv.h"
 #include "appprocess.h"
@@ -30,16 +31,6 @@ void PostReport(bbtest::AppScenario& s, const SD_STATUS_INFO& r) { s.PostData(AP
 
 bool Logged(const std::vector<std::string>& log, const std::string& text) {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-// The LED status modes set, in order.
-std::vector<int> Leds(const std::vector<std::string>& calls) {
-    std::vector<int> out;
-    const std::string prefix = "Led Driver.SetStatusMode(";
-    for (const std::string& c : calls) {
-        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(std::stoi(c.substr(prefix.size())));
-    }
-    return out;
 }
 
 // The prompt ids played, in order.
@@ -98,7 +89,7 @@ TEST(CardEvents, EachStatusOfTheReportLeadsToItsErrorState) {
         EXPECT_EQ(info.recordStatus, 0);
         EXPECT_EQ(Prompts(s), std::vector<int>{r.prompt});
         const std::vector<std::string> calls = s.TakeDriverCalls();
-        EXPECT_EQ(Leds(calls), std::vector<int>{r.led});
+        EXPECT_EQ(bbtest::LedModes(calls), std::vector<int>{r.led});
         EXPECT_NE(std::find(calls.begin(), calls.end(), "PowerCtrl Driver.TurnOn()"), calls.end());
         EXPECT_EQ(s.ArmedTimers().count(r.timer == APP_TIMER_ID_ERROR_ANNOUNCE ? APP_TIMER_ID_NEED_FORMAT_WAIT
                                                                                  : APP_TIMER_ID_ERROR_ANNOUNCE),
@@ -313,7 +304,7 @@ TEST(CardEvents, AnExfatCardIsFormattedThirtySecondsAfterTheNotice) {
     s.Pump();
     EXPECT_EQ(s.Info().sdStatus, 5);
     EXPECT_EQ(Prompts(s), std::vector<int>{11});
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), std::vector<int>{26});
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), std::vector<int>{26});
     s.Advance(29999);
     EXPECT_FALSE(s.Pump());
     s.Advance(1);
@@ -349,7 +340,7 @@ TEST(CardEvents, AFailedFormatIsAMountErrorAndLosesNothing) {
     EXPECT_FALSE(s.Pump());
     EXPECT_EQ(s.Info().sdStatus, 3);
     EXPECT_EQ(Prompts(s), (std::vector<int>{12, 10}));
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
     EXPECT_EQ(s.ArmedTimers()[APP_TIMER_ID_ERROR_ANNOUNCE], 20000);
     EXPECT_EQ(s.Board().Read("/mnt/mmc/INF/20240102_030405_INF_1.avi"), "old clip\n");
     EXPECT_EQ(s.TakeHistory().back(), "history_restore()");
@@ -372,7 +363,7 @@ TEST(CardEvents, AFormatWhileRecordingStopsFirstAndACancelKeepsTheStatus) {
     s.Pump();
     EXPECT_EQ(s.Info().sdStatus, 5);
     EXPECT_EQ(Prompts(s), (std::vector<int>{11, 10}));
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
+    EXPECT_EQ(bbtest::LedModes(s.TakeDriverCalls()), (std::vector<int>{26, 23}));
     EXPECT_EQ(s.ArmedTimers().count(APP_TIMER_ID_NEED_FORMAT_WAIT), 0u);
     EXPECT_EQ(s.ArmedTimers()[APP_TIMER_ID_ERROR_ANNOUNCE], 20000);
 }
@@ -460,10 +451,17 @@ TEST(CardEvents, AFirmwareUpgradeOfTypeZeroDoesNothing) {
     s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 0);
     EXPECT_FALSE(s.Pump());
     EXPECT_TRUE(s.TakeDriverCalls().empty());
-    s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 3);
-    ASSERT_TRUE(s.Pump());
-    EXPECT_EQ(s.Exit().command, 7);
-    EXPECT_EQ(Leds(s.TakeDriverCalls()), std::vector<int>{27});
+    // Any other type starts the upgrade, which never returns: with nothing
+    // to write the board reboots. It stops the driver threads, so the child
+    // runs the test anew (on a board root of its own) rather than a fork
+    // without them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            s.Post(APP_MSG_ID_UI_FIRMWARE_UPGRADE, 3);
+            s.Pump();
+        },
+        ::testing::ExitedWithCode(kBoardExitReboot), "");
 }
 
 }  // namespace

@@ -196,4 +196,17 @@ CAMWRITER_INFO AppScenario::RecordInfo() const {
     return camwriterInfo;
 }
 
+bool AnyHas(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+std::vector<int> LedModes(const std::vector<std::string>& calls) {
+    std::vector<int> out;
+    const std::string prefix = "Led Driver.SetStatusMode(";
+    for (const std::string& c : calls) {
+        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(std::stoi(c.substr(prefix.size())));
+    }
+    return out;
+}
+
 }  // namespace bbtest

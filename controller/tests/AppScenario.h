@@ -81,6 +81,11 @@ private:
     SD_STATUS_INFO cardReport_{-1, 0, -1, 0};
 };
 
+// True when one of the lines holds text.
+bool AnyHas(const std::vector<std::string>& lines, const std::string& text);
+// The LED status modes set among the driver calls, in order.
+std::vector<int> LedModes(const std::vector<std::string>& calls);
+
 // Waits up to 10 s for the card driver's first status report on the
 // controller's queue and takes it off; every other event stays queued, in
 // its order. False when none came.

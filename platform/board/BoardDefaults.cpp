@@ -65,6 +65,13 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     // The security LED's dimming mode.
     {"/sys/devices/platform/led_dimming/mode", "0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
+    // The NAND partitions the firmware upgrade writes: empty files, with the
+    // sizes (512-byte sectors) the kernel gives of them.
+    {"/dev/nanda", ""},                 {"/dev/nandb", ""},
+    {"/dev/nandc", ""},                 {"/dev/nandd", ""},
+    {"/sys/class/block/nanda/size", "32768\n"}, {"/sys/class/block/nandb/size", "32768\n"},
+    {"/sys/class/block/nandc/size", "32768\n"}, {"/sys/class/block/nandd/size", "524288\n"},
+    {"/proc/sys/kernel/printk", "7\t4\t1\t7\n"},
     {"/run/journal.log", ""},
     {nullptr, nullptr},
 };

@@ -22,7 +22,8 @@ std::string StripSlashes(std::string s) {
 
 // /proc files that the board root models; every other /proc path is live.
 bool IsModelledProc(std::string_view p) {
-    static constexpr std::string_view kFiles[] = {"/proc/meminfo", "/proc/mounts", "/proc/interrupts"};
+    static constexpr std::string_view kFiles[] = {"/proc/meminfo", "/proc/mounts", "/proc/interrupts",
+                                                   "/proc/sys/kernel/printk"};
     for (auto f : kFiles) {
         if (p == f) return true;
     }
