@@ -98,7 +98,10 @@ struct Clip {
         const uint64_t idx = static_cast<uint64_t>(ms) * rate / (1000ull * scale);
         return static_cast<int>(std::min<uint64_t>(idx, video.size() - 1));
     }
-    int64_t FrameMs(int idx) const { return static_cast<int64_t>(uint64_t(idx) * 1000ull * scale / rate); }
+    // The first whole millisecond of frame idx, so FrameAt(FrameMs(i)) is i.
+    int64_t FrameMs(int idx) const {
+        return static_cast<int64_t>((uint64_t(idx) * 1000ull * scale + rate - 1) / rate);
+    }
 };
 
 bool IsVideoId(const uint8_t* id) { return id[2] == 'd' && (id[3] == 'c' || id[3] == 'b'); }
@@ -1178,4 +1181,12 @@ bool QENPLAYER_HostZoom(void* handle, QENPLAYER_ZOOM* out) {
     std::lock_guard<std::mutex> lock(e->mu);
     *out = e->zoom;
     return true;
+}
+
+bool QENPLAYER_HostMedia(void* handle, QENPLAYER_MEDIA* out) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || out == nullptr) return false;
+    std::lock_guard<std::mutex> lock(e->mu);
+    *out = e->media;
+    return e->mediaSet;
 }

@@ -166,6 +166,8 @@ struct QENPLAYER_HOST_DISPLAY_CALL {
 int QENPLAYER_HostDisplayCalls(void* handle, QENPLAYER_HOST_DISPLAY_CALL* out, int max);
 // The zoom rectangle last given.
 bool QENPLAYER_HostZoom(void* handle, QENPLAYER_ZOOM* out);
+// The media record last given (false before any).
+bool QENPLAYER_HostMedia(void* handle, QENPLAYER_MEDIA* out);
 
 // The host's PCM output: the board root's /etc/asound.conf when it exists
 // ("default" of that configuration), else ALSA's "null" device. Returns the

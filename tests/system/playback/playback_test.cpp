@@ -62,10 +62,12 @@ struct Player {
     ScreenPeer peer{b.board.IpcKey()};
     std::unique_ptr<bbtest::TestProcess> cv;
     explicit Player(const std::vector<std::string>& args = {}) { cv = b.Start(args); }
+    // Every player ends cleanly at the test's end (a sanitizer's report in
+    // it would end it otherwise).
     ~Player() {
         if (cv->Running()) {
             cv->Signal(SIGTERM);
-            cv->Wait(5s);
+            EXPECT_EQ(cv->Wait(5s), 0) << cv->Output();
         }
     }
     Report PlayAndWait(const PlayerInfo& req, int id = IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_START) {
