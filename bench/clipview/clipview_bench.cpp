@@ -161,7 +161,11 @@ void CpuBench(const playtest::PlayBoard& pb, const std::string& clip, int second
     }
     const double c0 = bbtest::CpuSeconds(cv.Pid());
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    // The screens' side takes the reports as they come, so the queue never fills.
+    while (Seconds(t0) < seconds) {
+        peer.Poll();
+        std::this_thread::sleep_for(100ms);
+    }
     const double played = Seconds(t0);
     const double used = bbtest::CpuSeconds(cv.Pid()) - c0;
     cv.Signal(SIGTERM);
