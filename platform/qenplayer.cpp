@@ -490,7 +490,7 @@ struct Engine {
     std::atomic<int64_t> audioBytes{0};
     std::thread thread;
 
-    int fb = -1;
+    std::atomic<int> fb{-1};  // opened by the engine thread, read by the host view
     bool fbMissingLogged = false;
 
     int64_t NowLocked() const {
@@ -512,8 +512,8 @@ struct Engine {
 Engine* AsEngine(void* h) { return static_cast<Engine*>(h); }
 
 bool OpenFb(Engine& e) {
-    if (e.fb >= 0) return true;
-    e.fb = BoardOpen(kFbPath, O_WRONLY | O_CLOEXEC);
+    if (e.fb.load() >= 0) return true;
+    e.fb.store(BoardOpen(kFbPath, O_WRONLY | O_CLOEXEC));
     if (e.fb < 0 && !e.fbMissingLogged) {
         BbLogPrint(gLog, -1, "no frame buffer %s (%s): playing without a display\n", kFbPath, strerror(errno));
         e.fbMissingLogged = true;
@@ -849,7 +849,7 @@ int QENPLAYER_Deinit(void* handle) {
         std::unique_lock<std::mutex> lock(e->mu);
         StopLocked(*e, lock);
     }
-    if (e->fb >= 0) close(e->fb);
+    if (e->fb.load() >= 0) close(e->fb.load());
     delete e;
     return 0;
 }
@@ -1162,7 +1162,7 @@ bool QENPLAYER_HostState(void* handle, QENPLAYER_HOST_STATE* out) {
     out->framesDrawn = e->framesDrawn;
     memcpy(out->lastFrame, e->lastFrame, sizeof out->lastFrame);
     out->audioBytes = e->audioBytes.load();
-    out->display = e->fb >= 0 ? 1 : 0;
+    out->display = e->fb.load() >= 0 ? 1 : 0;
     return true;
 }
 
