@@ -160,8 +160,8 @@ int PlayerIpcHandle(const IPCMessage& m) {
         }
         case IPC_MSG_ID_CLIPVIEW_PLAYUPDATE: PlayerLog(1, "ipc msg : IPC_MSG_ID_CLIPVIEW_PLAYUPDATE\n"); break;
         case IPC_MSG_ID_CLIPVIEW_THUMB: PLAYER_VP_GetThumbnail(m.data, PayloadBytes(m)); break;
-        case IPC_MSG_ID_CLIPVIEW_ENTER_PLAY: PlayerLog(1, "ipc msg : IPC_MSG_ID_CLIPVIEW_ENTER_PLAY\n"); break;
-        case IPC_MSG_ID_CLIPVIEW_EXIT_PLAY: PlayerLog(1, "ipc msg : IPC_MSG_ID_CLIPVIEW_EXIT_PLAY\n"); break;
+        case IPC_MSG_ID_CLIPVIEW_ENTER_PLAY:
+        case IPC_MSG_ID_CLIPVIEW_EXIT_PLAY: break;  // accepted without action
         case IPC_MSG_ID_CLIPVIEW_TERMINATE: return 0;
         case IPC_MSG_ID_CLIPVIEW_CAPTURE: {
             char path[kCapturePathBytes + 1];
@@ -172,7 +172,7 @@ int PlayerIpcHandle(const IPCMessage& m) {
             break;
         }
         case IPC_MSG_ID_CLIPVIEW_FISHEYE_MOVE_CONTROL:
-        case IPC_MSG_ID_CLIPVIEW_FISHEYE_MOVE_CONTROL_END: break;
+        case IPC_MSG_ID_CLIPVIEW_FISHEYE_MOVE_CONTROL_END: break;  // accepted without action
         case IPC_MSG_ID_CLIPVIEW_CB_START: PlayerLog(1, "ipc msg : IPC_MSG_ID_CLIPVIEW_CB_START\n"); break;
         case IPC_MSG_ID_CLIPVIEW_CB_STOP: PlayerLog(1, "ipc msg : IPC_MSG_ID_CLIPVIEW_CB_STOP\n"); break;
         case IPC_MSG_ID_CLIPVIEW_CB_EOS:

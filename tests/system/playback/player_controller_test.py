@@ -45,9 +45,12 @@ class PlayerBesideController(unittest.TestCase):
         with open(self.out, errors="replace") as f:
             return f.read()
 
-    def controller(self, *args):
-        p = subprocess.Popen([os.path.join(self.bin, "mainctl")] + list(args), env=self.board.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def controller(self, *args, out=None, env=None):
+        sink = open(out, "wb") if out else subprocess.DEVNULL
+        p = subprocess.Popen([os.path.join(self.bin, "mainctl")] + list(args), env=dict(self.board.env, **(env or {})),
+                             stdout=sink, stderr=subprocess.STDOUT)
+        if out:
+            sink.close()
         self.procs.append(p)
         return p
 
@@ -66,11 +69,23 @@ class PlayerBesideController(unittest.TestCase):
         self.assertTrue(bbtest.wait_for(lambda: "ipc msg : IPC_MSG_ID_CLIPVIEW_RESET" in self.player_output(), 20))
         self.end_controller(p)
 
+    def queued(self):
+        """Records waiting on the board's queue, of any type."""
+        out = subprocess.run(["ipcs", "-q"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            f = line.split()
+            if f and f[0] == "0x%08x" % self.board.key:
+                return int(f[5])
+        return -1
+
     def test_play_mode_enter_is_taken_without_an_answer(self):
-        p = self.controller("-s", "PLAY")
-        self.assertTrue(bbtest.wait_for(lambda: "ipc msg : IPC_MSG_ID_CLIPVIEW_ENTER_PLAY" in self.player_output(), 20))
-        queue = bbtest.SysvQueue(self.board.key)
-        self.assertIsNone(queue.receive(2000, timeout=0.5))
+        log = self.board.path("/run/mainctl.out")
+        p = self.controller("-s", "PLAY", out=log, env={"BB_DEBUG_APP": "3"})
+        self.assertTrue(bbtest.wait_for(lambda: "IPC_MSG_TYPE_CLIPVIEW - 3021" in open(log, errors="replace").read(), 20))
+        # The player takes it and sends nothing back: the queue empties.
+        self.assertTrue(bbtest.wait_for(lambda: self.queued() == 0, 10), self.queued())
+        self.assertIsNone(bbtest.SysvQueue(self.board.key).receive(2000, timeout=0.2))
+        self.assertIsNone(self.player.poll())
         self.end_controller(p)
 
 
