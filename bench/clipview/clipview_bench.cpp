@@ -107,7 +107,11 @@ void SeekBench(const bbtest::TestBoard& board, const std::string& clip) {
     d.dispHeight = d.height = 320;
     d.enable = d.top = 1;
     QENPLAYER_SetDisplayDev(h, 0, &d, 1);
-    if (QENPLAYER_Play(h) != 0 || QENPLAYER_Pause(h) != 0) {
+    // Opening reads the whole index once; ffmpeg's figure holds its own open.
+    const auto open0 = Clock::now();
+    const bool playing = QENPLAYER_Play(h) == 0;
+    const double openMs = Seconds(open0) * 1000;
+    if (!playing || QENPLAYER_Pause(h) != 0) {
         fprintf(stderr, "the engine does not play the clip\n");
         QENPLAYER_Deinit(h);
         return;
@@ -145,9 +149,9 @@ void SeekBench(const bbtest::TestBoard& board, const std::string& clip) {
                          1000);
     }
     QENPLAYER_Deinit(h);
-    printf("seek to a frame in the hour (%zu positions): engine median %.2f ms (max %.2f), "
+    printf("seek to a frame in the hour (%zu positions): engine median %.2f ms (max %.2f, opening the clip %.1f ms), "
            "ffmpeg -ss median %.1f ms (max %.1f)\n",
-           positions.size(), Median(engine), *std::max_element(engine.begin(), engine.end()), Median(ffmpeg),
+           positions.size(), Median(engine), *std::max_element(engine.begin(), engine.end()), openMs, Median(ffmpeg),
            *std::max_element(ffmpeg.begin(), ffmpeg.end()));
 }
 
