@@ -660,6 +660,7 @@ void Run(Engine* e) {
     while (!e->quit) {
         const int64_t pos = e->NowLocked();
         const bool playing = e->state == 1 && !e->ended;
+        const bool sounding = e->state == 1;  // after the end too, until the last sample is out
         const bool redraw = e->redraw;
         e->redraw = false;
         const bool audioReset = e->audioReset;
@@ -710,7 +711,7 @@ void Run(Engine* e) {
             }
             lock.unlock();
         }
-        if (sound != nullptr && playing) FeedAudio(*e, *sound, pcm, pos, audioReset);
+        if (sound != nullptr && sounding) FeedAudio(*e, *sound, pcm, pos, audioReset);
         if (playing && pos - lastPosEvent >= kPosEventMs) {
             lastPosEvent = pos;
             e->Post(QEN_EVT_POS, pos);
@@ -739,7 +740,17 @@ void Run(Engine* e) {
             const int64_t waitMs = std::max<int64_t>(1, next - now);
             e->cv.wait_for(lock, std::chrono::milliseconds(waitMs));
         } else {
-            e->cv.wait(lock, [&] { return e->quit || e->redraw || e->audioReset || (e->state == 1 && !e->ended && !still); });
+            auto woken = [&] { return e->quit || e->redraw || e->audioReset || (e->state == 1 && !e->ended && !still); };
+            // After the picture's end the sound still due is handed over.
+            const Clip* sc = sound != nullptr ? sound->clip.get() : nullptr;
+            const bool due = sc != nullptr && e->state == 1 && pcm.chunk < sc->audio.size() &&
+                             sc->audioStart[pcm.chunk] * 1000 / (uint64_t{sc->audioRate} * sc->audioChannels * 2) <
+                                 static_cast<uint64_t>(e->durationMs + kAudioLeadMs);
+            if (due) {
+                e->cv.wait_for(lock, std::chrono::milliseconds(kAudioLeadMs / 5), woken);
+            } else {
+                e->cv.wait(lock, woken);
+            }
         }
     }
     e->Post(QEN_EVT_STOP, 0);

@@ -21,7 +21,10 @@
 
 namespace {
 
-volatile sig_atomic_t gWait = 0;
+// The handler may run on any of the player's threads: a lock-free atomic,
+// not a plain flag, carries its word to the main thread.
+std::atomic<int> gWait{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the flag is set in a signal handler");
 bool gTrace = false;
 int gSavedOut = -1;
 int gSavedErr = -1;
@@ -91,7 +94,7 @@ void PlayerSignalHandler(int sig) {
     }
     // The main thread's bounded wait sees the flag; a post to the in-process
     // queue would take its lock inside a handler.
-    gWait = 0;
+    gWait.store(0);
     errno = saved;
 }
 
@@ -244,14 +247,14 @@ int PlayerMain(int argc, char** argv) {
         return 0;
     }
     InstallSignals();
-    gWait = 1;
+    gWait.store(1);
     IPCMessageInit(0, "Clipview");
     SystemMessageInit(PLAYER_MSG_KEY, "Clipview");
     TimerInit("Player", PLAYER_TIMER_COUNT, PlayerTimerCallback);
     PlayerInit();
 
     if (CommandLinePlay(request) == 0) {
-        gWait = 0;
+        gWait.store(0);
         // The report goes out while the message service is still attached.
         PlayerIpcSendGui(IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_ERROR);
         CleanUp();
@@ -261,7 +264,7 @@ int PlayerMain(int argc, char** argv) {
     }
     PlayerIpcStart();
 
-    while (gWait != 0) {
+    while (gWait.load() != 0) {
         SystemMessage msg{};
         if (SystemMessageReceiveBlocked(&msg, PLAYER_MSG_TYPE_SYSTEM) <= 0) continue;
         if (msg.id == PLAYER_MSG_ID_SYSTEM_EXIT) {

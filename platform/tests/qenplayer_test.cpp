@@ -102,7 +102,9 @@ TEST_F(QenPlayer, SoundGoesThroughTheBoardsAlsaConfiguration) {
     ASSERT_EQ(QENPLAYER_Play(h), 0);
     ASSERT_TRUE(bbtest::WaitFor([&] { return Saw(QEN_EVT_EOS); }, 3s));
     EXPECT_EQ(Pos(), 1000u);
-    EXPECT_GE(State().audioBytes, 31000);  // 1 s of 16-bit samples at 16 kHz
+    // The sound follows the picture's clock from its first write (a few ms
+    // in) to the last sample.
+    EXPECT_GE(State().audioBytes, 31000);
     EXPECT_LE(State().audioBytes, 32000);
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);
