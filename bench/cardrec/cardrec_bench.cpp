@@ -31,22 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// User and system CPU seconds of a running process.
-double CpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = strtoull(field.c_str(), nullptr, 10);
-        if (i == 15) stime = strtoull(field.c_str(), nullptr, 10);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 int RecordAnHour(int frontKbit, int rearKbit) {
     bbtest::TestBoard board;
     rectest::ControllerPeer peer(board.IpcKey());
@@ -77,7 +61,7 @@ int RecordAnHour(int frontKbit, int rearKbit) {
         from = static_cast<size_t>(at) + 1;
     }
     const double wall = Seconds(t0);
-    const double cpu = CpuSeconds(cw.Pid());
+    const double cpu = bbtest::CpuSeconds(cw.Pid());
     uint64_t bytes = 0;
     for (const std::string& n : rectest::FilesIn(board.Path("/mnt/mmc/INF"), ".avi")) {
         struct stat st {};

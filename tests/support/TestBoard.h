@@ -76,4 +76,7 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeou
 // Runs a command line through /bin/sh and returns its output and exit code.
 int RunCapture(const std::string& cmd, std::string* out);
 
+// User and system CPU seconds a running process has used, -1 when unknown.
+double CpuSeconds(pid_t pid);
+
 }  // namespace bbtest
