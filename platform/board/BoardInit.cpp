@@ -11,6 +11,7 @@
 
 #include "BoardCard.h"
 #include "BoardDefaults.h"
+#include "BoardScreen.h"
 #include "BoardStubs.h"
 
 namespace {
@@ -94,6 +95,7 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
     for (const char* const* d = kBoardHostDevices; *d != nullptr; ++d) {
         if (!Relink(*d, root + *d)) return fail(std::string("cannot link ") + *d);
     }
+    if (!BoardScreenMake(root, programDir, error)) return false;
     std::string cardError;
     if (!BoardCardMake(root, &cardError)) {
         if (error != nullptr) *error = cardError;

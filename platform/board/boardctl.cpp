@@ -8,6 +8,7 @@
 #include "BoardCard.h"
 #include "BoardInit.h"
 #include "BoardVolume.h"
+#include "boardctl_screen.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int Usage() {
             "       boardctl [-r DIR] journal\n"
             "       boardctl [-r DIR] volume DEVICE [KEY=VALUE ...]\n"
             "       boardctl [-r DIR] card remove|insert\n"
+            "       boardctl [-r DIR] screen FILE.png\n"
             "DIR defaults to $BB_BOARD_ROOT.\n");
     return 2;
 }
@@ -142,5 +144,6 @@ int main(int argc, char** argv) {
         if (!warning.empty()) fprintf(stderr, "boardctl: the card is %s; %s\n", v == "remove" ? "out" : "in", warning.c_str());
         return 0;
     }
+    if (verb == "screen" && left == 1) return BoardctlScreen(root, argv[i]);
     return Usage();
 }

@@ -1,0 +1,44 @@
+#include "GuiPlaceholder.h"
+
+#include <cstring>
+
+#include "GuiResourceTable.h"
+
+namespace {
+
+struct SizeRow {
+    int first, last, w, h;
+};
+
+// Sizes of the components that show each run of image ids.
+const SizeRow kSizes[] = {
+    {0, 0, 480, 320},     {1, 3, 60, 60},       {4, 5, 240, 25},      {6, 25, 24, 20},     {26, 37, 85, 85},
+    {38, 38, 480, 320},   {39, 54, 140, 140},   {55, 55, 408, 33},    {56, 58, 397, 49},   {59, 62, 128, 101},
+    {63, 63, 6, 20},      {64, 64, 6, 206},     {65, 78, 60, 43},     {79, 90, 70, 73},    {91, 94, 60, 43},
+    {95, 95, 480, 4},     {96, 141, 51, 51},    {142, 171, 112, 112}, {172, 172, 408, 33}, {173, 179, 408, 52},
+    {180, 189, 60, 48},   {190, 190, 413, 71},  {191, 210, 80, 45},   {211, 211, 480, 320}, {212, 212, 37, 37},
+    {213, 224, 121, 142}, {225, 236, 60, 30},   {237, 240, 480, 21},  {241, 246, 480, 320}, {247, 256, 41, 66},
+    {257, 258, 7, 26},    {259, 268, 15, 21},   {269, 278, 41, 66},   {279, 289, 15, 21},  {290, 296, 58, 21},
+    {297, 310, 60, 60},   {311, 311, 480, 320}, {312, 315, 225, 77},  {316, 317, 450, 77}, {318, 325, 112, 77},
+    {326, 328, 92, 83},   {329, 330, 145, 139}, {331, 338, 68, 68},   {339, 339, 400, 150}, {340, 340, 400, 100},
+    {341, 341, 60, 60},   {342, 342, 480, 320}, {343, 344, 145, 139}, {345, 345, 60, 60},  {346, 346, 480, 320},
+    {347, 354, 68, 68},
+};
+
+}  // namespace
+
+GuiPlaceholderSize GuiPlaceholderSizeOf(int id) {
+    const int first = GuiPlaceholderFirstId(id);
+    for (const SizeRow& r : kSizes) {
+        if (first >= r.first && first <= r.last) return GuiPlaceholderSize{r.w, r.h};
+    }
+    return GuiPlaceholderSize{32, 32};
+}
+
+int GuiPlaceholderFirstId(int id) {
+    if (id < 0 || id >= GUI_IMAGE_COUNT) return id;
+    for (int i = 0; i < id; ++i) {
+        if (strcmp(kGuiImagePath[i], kGuiImagePath[id]) == 0) return i;
+    }
+    return id;
+}
