@@ -108,6 +108,24 @@ TEST_F(Text, KoreanAndBrokenUtf16TextsDrawWithoutHarm) {
     SDL_FreeSurface(s);
 }
 
+// Both languages' texts of a few messages, for a person to look at.
+TEST_F(Text, ResourceTextsInBothLanguagesForReview) {
+    const SDL_Color white{255, 255, 255, 0};
+    SDL_Surface* s = Argb(480, 320, 0xFF1D1D1D);
+    const int ids[] = {0, 9, 219, 220, 230, 265, 274, 281};
+    int y = 4;
+    for (int id : ids) {
+        Uint16 english[64] = {};
+        for (int i = 0; i < 63 && kGuiStringEnglish[id][i] != '\0'; ++i) english[i] = static_cast<Uint8>(kGuiStringEnglish[id][i]);
+        const Uint16* korean = reinterpret_cast<const Uint16*>(kGuiStringKorean[id]);
+        EXPECT_GT(GuiDrawUnicodeStringAlign(s, GuiPoint(4, y), GuiSize(236, 38), fonts_[0], english, &white, 1, 0), 0);
+        EXPECT_GT(GuiDrawUnicodeStringAlign(s, GuiPoint(244, y), GuiSize(236, 38), fonts_[0], korean, &white, 1, 0), 0);
+        y += 39;
+    }
+    EXPECT_TRUE(guitest::SavePng(s, guitest::PictureDir() + "/texts.png"));
+    SDL_FreeSurface(s);
+}
+
 TEST_F(Text, EmptyTextsFontsAndSurfacesDrawNothing) {
     const SDL_Color white{255, 255, 255, 0};
     SDL_Surface* s = Argb(10, 10, 0);
