@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     SDL_Surface* screen = SDL_SetVideoMode(480, 320, 32, SDL_FULLSCREEN | SDL_NOFRAME | SDL_HWSURFACE);
     SDL_Surface* draw = SDL_CreateRGBSurface(SDL_SWSURFACE, 480, 320, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     GuiSetAlpha(screen, 255);
-    GuiSetAlpha(draw, 255);
+    SDL_SetAlpha(draw, 0, 255);
     GuiSetColorKey(draw, 0xFF010203);
     GuiSetBlitSurface(screen);
     SettingSetDebeg(0, "TALO_FHD", "Gui-Config");

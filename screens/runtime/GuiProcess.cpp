@@ -247,7 +247,11 @@ int SDLInit() {
     if (gDraw == nullptr) {
         GuiLog(-1, "CreateRGBSurface failed: %s\n", SDL_GetError());
     } else {
-        GuiSetAlpha(gDraw, 255);
+        // Alpha 255 without source-alpha blending: an update copies the
+        // drawing surface's pixels as they are and skips the colour key, so
+        // areas painted in colour 14 stay transparent on the screen. (With
+        // blending, SDL would ignore the key of a surface that has alpha.)
+        SDL_SetAlpha(gDraw, 0, 255);
         GuiSetColorKey(gDraw, GuiGetIndexColor(gDraw, GUI_COLOR_KEY_INDEX));
         GuiSetBlitSurface(gScreen);
     }

@@ -62,7 +62,7 @@ protected:
         GuiCloseFrameBuffer();
         draw_ = Argb(480, 320, 0xFF000000);
         screen_ = Argb(480, 320, 0xFF000000);
-        GuiSetAlpha(draw_, 255);
+        SDL_SetAlpha(draw_, 0, 255);  // as panelview sets its drawing surface
         GuiSetColorKey(draw_, 0xFF010203);
         GuiSetBlitSurface(screen_);
         gDrawn.clear();
@@ -128,6 +128,8 @@ TEST_F(Window, DrawsEveryKindAsTheReferencePicture) {
     const std::string shot = dir + "/window_kinds_screen.png";
     std::string out;
     ASSERT_EQ(bbtest::RunCapture(bbtest::ProgramDir() + "/boardctl -r " + board_.Root() + " screen " + shot, &out), 0);
+    // Colour 14 is transparent on the screen: the screen's black stays there.
+    fill(300, 240, 60, 60, 0xFF000000);
     ASSERT_TRUE(BoardWritePng(dir + "/window_kinds_ref_rgb.png", static_cast<uint8_t*>(ref->pixels), 480, 320,
                               ref->pitch, false, nullptr));
     EXPECT_TRUE(guitest::SamePng(shot, dir + "/window_kinds_ref_rgb.png", &why)) << why;

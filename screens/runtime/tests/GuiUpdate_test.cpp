@@ -30,7 +30,7 @@ protected:
         GuiCloseFrameBuffer();
         screen_ = Argb(480, 320, 0xFF000000);
         draw_ = Argb(480, 320, 0xFF000000);
-        GuiSetAlpha(draw_, 255);
+        SDL_SetAlpha(draw_, 0, 255);  // as panelview sets its drawing surface
         GuiSetBlitSurface(screen_);
     }
     void TearDown() override {
@@ -88,14 +88,17 @@ TEST_F(Update, ABadRectangleIsRefusedBeforeAnyCopy) {
     EXPECT_EQ(ReadAll(board_.Path("/dev/fb0")), before);
 }
 
-TEST_F(Update, TransparentDrawingPixelsLeaveTheScreenAsItWas) {
-    // The drawing surface blends into the screen by its alpha: a cleared
-    // (transparent) area does not overwrite what the screen shows.
+TEST_F(Update, TheColourKeyStaysTransparentOnTheScreen) {
+    // Pixels of colour 14 are not copied: the screen keeps what it showed.
+    // Every other pixel, a transparent one included, is copied as it is.
+    GuiSetColorKey(draw_, 0xFF010203);
     SDL_FillRect(screen_, nullptr, 0xFF0000FF);
-    GuiDirectDrawClear(draw_, GuiPoint(0, 0), GuiSize(10, 10), 1);
-    GuiUpdateAreaToScreen(draw_, 0, 0, 20, 20);
-    EXPECT_EQ(Px(screen_, 5, 5) & 0xFFFFFF, 0x0000FFu);
-    EXPECT_EQ(Px(screen_, 15, 15) & 0xFFFFFF, 0x000000u);
+    GuiDrawFillRect(draw_, GuiPoint(0, 0), GuiSize(10, 10), 0xFF010203);
+    GuiDirectDrawClear(draw_, GuiPoint(10, 0), GuiSize(10, 10), 1);
+    GuiUpdateAreaToScreen(draw_, 0, 0, 30, 10);
+    EXPECT_EQ(Px(screen_, 5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Px(screen_, 15, 5) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Px(screen_, 25, 5), 0xFF000000u);
 }
 
 TEST_F(Update, AFrameBufferThatCannotBeOpenedIsReportedOnce) {
