@@ -47,15 +47,67 @@ void AddWindow(CWindowBase& w) {
     const ImageInfo bg{-1, 0, 0, 480, 320, 0, -1, -1, -1, 0, 0, 38, 38, 38, 0, nullptr};
     w.AddComponent(COMPONENT_TYPE_IMAGE, &bg);
     for (int i = 0; i < 4; ++i) {
-        const ButtonInfo b{-1, 25 + 110 * i, 194, 85, 85, 0, 14, 14, 14, 25 + 110 * i, 194, 26 + 2 * i, 27 + 2 * i,
-                           27 + 2 * i, 25 + 110 * i, 255, 85, 20, 1, 1, 16, 0, 0, 0, 0 + i, 0 + i, 0 + i, 101 + i,
+        const ButtonInfo b{-1,
+                           25 + 110 * i,
+                           194,
+                           85,
+                           85,
+                           0,
+                           14,
+                           14,
+                           14,
+                           25 + 110 * i,
+                           194,
+                           26 + 2 * i,
+                           27 + 2 * i,
+                           27 + 2 * i,
+                           25 + 110 * i,
+                           255,
+                           85,
+                           20,
+                           1,
+                           1,
+                           16,
+                           0,
+                           0,
+                           0,
+                           0 + i,
+                           0 + i,
+                           0 + i,
+                           101 + i,
                            nullptr};
         w.AddComponent(COMPONENT_TYPE_BUTTON, &b);
     }
     for (int i = 0; i < 2; ++i) {
-        const BGButtonInfo b{-1, 14 + 225 * i, 100, 225, 77, 0, 312 + 2 * i, 313 + 2 * i, 312 + 2 * i, 30 + 225 * i,
-                             105, 326, 326, 326, 110 + 225 * i, 110, 120, 40, 1, 1, 20, 1, 1, 1, 26 + i, 26 + i, 26 + i,
-                             400 + i, nullptr};
+        const BGButtonInfo b{-1,
+                             14 + 225 * i,
+                             100,
+                             225,
+                             77,
+                             0,
+                             312 + 2 * i,
+                             313 + 2 * i,
+                             312 + 2 * i,
+                             30 + 225 * i,
+                             105,
+                             326,
+                             326,
+                             326,
+                             110 + 225 * i,
+                             110,
+                             120,
+                             40,
+                             1,
+                             1,
+                             20,
+                             1,
+                             1,
+                             1,
+                             26 + i,
+                             26 + i,
+                             26 + i,
+                             400 + i,
+                             nullptr};
         w.AddComponent(COMPONENT_TYPE_BGBUTTON, &b);
     }
     for (int i = 0; i < 3; ++i) {
@@ -65,8 +117,8 @@ void AddWindow(CWindowBase& w) {
         w.AddComponent(COMPONENT_TYPE_IMAGE, &img);
     }
     for (int i = 0; i < 5; ++i) {
-        const StringInfo s{-1, 10, 40 + 30 * i, 460, 24, 0, -1, -1, -1, 1, i % 3, 14 + 2 * i, 0, 0, 0,
-                           219 + i, 219 + i, 219 + i, 0, nullptr};
+        const StringInfo s{-1,    10,         40 + 30 * i, 460, 24, 0,       -1,      -1,      -1, 1,
+                           i % 3, 14 + 2 * i, 0,           0,   0,  219 + i, 219 + i, 219 + i, 0,  nullptr};
         w.AddComponent(COMPONENT_TYPE_STRING, &s);
     }
 }
@@ -119,10 +171,10 @@ int main(int argc, char** argv) {
         const auto t2 = Clock::now();
         for (int i = 0; i < frames; ++i) GuiPanDisplay();
         const double panMs = Ms(Clock::now() - t2) / frames;
-        printf("full-screen redraw, %d components of 5 kinds, pushed and panned: %.3f ms a frame\n",
-               w.ComponentCount(0) + w.ComponentCount(1) + w.ComponentCount(2) + w.ComponentCount(3) +
-                   w.ComponentCount(4),
-               windowMs);
+        printf(
+            "full-screen redraw, %d components of 5 kinds, pushed and panned: %.3f ms a frame\n",
+            w.ComponentCount(0) + w.ComponentCount(1) + w.ComponentCount(2) + w.ComponentCount(3) + w.ComponentCount(4),
+            windowMs);
         printf("bare SDL fill and blit of the same surface:                        %.3f ms a frame (x%.1f)\n", bareMs,
                windowMs / bareMs);
         printf("of which the frame-buffer pan (write of 614,400 bytes):            %.3f ms\n", panMs);
@@ -152,7 +204,8 @@ int main(int argc, char** argv) {
     const long long used = bbtest::ProcCpuTicks(pid) - before;
     const double wall = Ms(Clock::now() - w0) / 1000.0;
     printf("panelview idle for %.1f s: CPU %.2f s (%.2f %%), peak resident %ld KiB\n", wall,
-           static_cast<double>(used) / hz, 100.0 * static_cast<double>(used) / hz / wall, bbtest::ProcStatusKb(pid, "VmHWM:"));
+           static_cast<double>(used) / hz, 100.0 * static_cast<double>(used) / hz / wall,
+           bbtest::ProcStatusKb(pid, "VmHWM:"));
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

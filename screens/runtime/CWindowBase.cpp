@@ -79,8 +79,8 @@ void Text(SDL_Surface* s, GuiFontTable fonts, int x, int y, int w, int h, int32_
 
 }  // namespace
 
-CWindowBase::CWindowBase(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,
-                         SDL_Surface* surface, GuiFontTable fonts) {
+CWindowBase::CWindowBase(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int32_t h, SDL_Surface* surface,
+                         GuiFontTable fonts) {
     const char* level = getenv("BB_DEBUG_DRAW");
     debug_ = level != nullptr ? atoi(level) : 0;
     line_ = static_cast<char*>(bbMemAlloc(1024));
@@ -352,7 +352,8 @@ void CWindowBase::SetKeyArray(const KeyArrayInfo& info) {
                                                                  : "matrixComponent       : \n";
     Log(3, "%s", head);
     for (int32_t r = 0; r < keys_.arrayVSize; ++r) {
-        for (int32_t c = 0; c < keys_.arrayHSize; ++c) Log(3, "%x[%x], ", keys_.cell[r][c].kind, keys_.cell[r][c].index);
+        for (int32_t c = 0; c < keys_.arrayHSize; ++c)
+            Log(3, "%x[%x], ", keys_.cell[r][c].kind, keys_.cell[r][c].index);
     }
     Log(3, "enableKeys       : %x\n", keys_.enableKeys);
     Log(3, "upKeys           : %x\n", keys_.upKeys);
@@ -370,9 +371,7 @@ bool CWindowBase::CurrentCell(KeyArrayCell* cell) const {
         case KEY_ARRAY_VERTICAL: r = keys_.currentVComponent - 1, c = 0; break;
         case KEY_ARRAY_HORIZONTAL: r = 0, c = keys_.currentHComponent - 1; break;
         case KEY_ARRAY_MATRIX:
-        case KEY_ARRAY_MATRIX_SKIP:
-            r = keys_.currentVComponent - 1, c = keys_.currentHComponent - 1;
-            break;
+        case KEY_ARRAY_MATRIX_SKIP: r = keys_.currentVComponent - 1, c = keys_.currentHComponent - 1; break;
         default: return false;
     }
     if (r < 0 || c < 0 || r >= GUI_KEY_ARRAY_MAX || c >= GUI_KEY_ARRAY_MAX) return false;
@@ -424,10 +423,10 @@ int32_t CWindowBase::onKeyEvent(int32_t value, int32_t key) {
     Log(3, "onKeyEvent key:%x\n", key);
     if (keys_.keyHandler != nullptr) return keys_.keyHandler(value, key);
     const int32_t type = keys_.arrayType;
-    const bool ok = (type == KEY_ARRAY_VERTICAL && keys_.arrayVSize > 0) ||
-                    (type == KEY_ARRAY_HORIZONTAL && keys_.arrayHSize > 0) ||
-                    ((type == KEY_ARRAY_MATRIX || type == KEY_ARRAY_MATRIX_SKIP) && keys_.arrayVSize > 0 &&
-                     keys_.arrayHSize > 0);
+    const bool ok =
+        (type == KEY_ARRAY_VERTICAL && keys_.arrayVSize > 0) ||
+        (type == KEY_ARRAY_HORIZONTAL && keys_.arrayHSize > 0) ||
+        ((type == KEY_ARRAY_MATRIX || type == KEY_ARRAY_MATRIX_SKIP) && keys_.arrayVSize > 0 && keys_.arrayHSize > 0);
     if (!ok) {
         Log(-1, "onKeyEvent array error. type:%d, hsize:%d, vsize:%d\n", type, keys_.arrayHSize, keys_.arrayVSize);
         return 0;

@@ -64,8 +64,8 @@ SDL_Surface* GuiLoadImageRect(const char* path, SDL_Rect* rect);
 
 // Compositors: copy flag 1 or more (or blend mode 0) copies, otherwise blends;
 // blend mode below 0 takes the source's alpha, above 0 keeps the target's.
-void GuiComposeImage(SDL_Surface* src, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, int copy,
-                     int blend, int rotation);
+void GuiComposeImage(SDL_Surface* src, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, int copy, int blend,
+                     int rotation);
 void GuiComposeText(SDL_Surface* text, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, int copy,
                     int rotation);
 void GuiComposeWholeImage(SDL_Surface* src, SDL_Surface* dst, GuiPacked point, int rotation);
@@ -77,8 +77,7 @@ int GuiDirectDrawImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Su
 int GuiDrawImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img);
 int GuiIndirectDrawImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img);
 int GuiIndirectOverrapDrawImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img);
-int GuiDirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img,
-                             const SDL_Rect* src);
+int GuiDirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img, const SDL_Rect* src);
 int GuiDirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img, int sx, int sy,
                              int sw, int sh);
 int GuiIndirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img,
@@ -96,8 +95,8 @@ int GuiIndirectRotateDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacke
 // ---- raw buffers (32-bit pixels) ----
 int GuiCopyBuffer(const void* src, const SDL_Rect* srcRect, int srcPitch, void* dst, const SDL_Rect* dstRect,
                   int dstPitch);
-int GuiDrawDirectImage(SDL_Surface* s, const SDL_Rect* dstRect, const void* src, const SDL_Rect* srcRect,
-                       int srcPitch, int lock);
+int GuiDrawDirectImage(SDL_Surface* s, const SDL_Rect* dstRect, const void* src, const SDL_Rect* srcRect, int srcPitch,
+                       int lock);
 
 // ---- text ----
 // Each returns the rendered width, 0 when nothing was drawn. Alignment 0 keeps
@@ -108,16 +107,16 @@ int GuiDrawUnicodeString(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_
                          const SDL_Color* colour, int centre);
 int GuiDrawStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const char* text,
                        const SDL_Color* colour, int valign, int halign);
-int GuiDrawUnicodeStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font,
-                              const Uint16* text, const SDL_Color* colour, int valign, int halign);
+int GuiDrawUnicodeStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const Uint16* text,
+                              const SDL_Color* colour, int valign, int halign);
 int GuiDirectDrawStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const char* text,
                              const SDL_Color* colour, int valign, int halign);
 int GuiDirectDrawUnicodeStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font,
                                     const Uint16* text, const SDL_Color* colour, int valign, int halign);
 int GuiDrawTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const char* text,
                          const SDL_Color* colour, int valign, int halign);
-int GuiDrawUnicodeTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font,
-                                const Uint16* text, const SDL_Color* colour, int valign, int halign);
+int GuiDrawUnicodeTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const Uint16* text,
+                                const SDL_Color* colour, int valign, int halign);
 int GuiGetStringWidth(TTF_Font* font, const char* text);
 int GuiGetUnicodeStringWidth(TTF_Font* font, const Uint16* text);
 void GuiSetFontOutline(TTF_Font* font, int outline);

@@ -44,7 +44,8 @@ inline Uint32 Blend(Uint32 oldPx, Uint32 newPx, bool takeAlpha) {
 // target locked while it is written, places outside the target skipped.
 void Compose(SDL_Surface* src, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, Rule rule, int rotation) {
     if (src == nullptr || dst == nullptr || !Is32(src) || !Is32(dst)) return;
-    SDL_Rect r = srcRect != nullptr ? *srcRect : SDL_Rect{0, 0, static_cast<Uint16>(src->w), static_cast<Uint16>(src->h)};
+    SDL_Rect r =
+        srcRect != nullptr ? *srcRect : SDL_Rect{0, 0, static_cast<Uint16>(src->w), static_cast<Uint16>(src->h)};
     // Only the part of the source rectangle that lies in the source is read.
     int sx0 = r.x, sy0 = r.y, sx1 = r.x + r.w, sy1 = r.y + r.h;
     if (sx0 < 0) sx0 = 0;
@@ -104,8 +105,8 @@ bool CheckHandles(const char* name, SDL_Surface* img, SDL_Surface* dst, const ch
 }
 
 // The three checks of the region members, with their messages.
-bool CheckRegion(const char* name, SDL_Surface* img, SDL_Surface* dst, int x, int y, int dw, int dh, int sx,
-                 int sy, int sw, int sh) {
+bool CheckRegion(const char* name, SDL_Surface* img, SDL_Surface* dst, int x, int y, int dw, int dh, int sx, int sy,
+                 int sw, int sh) {
     if (sw != dw || sh != dh) {
         printf("[GuiApi] %s - Source/Dest Rect error. sw:%d,sh:%d,dw:%d,dh:%d\n", name, sw, sh, dw, dh);
         return false;
@@ -155,8 +156,8 @@ SDL_Surface* GuiLoadImageRect(const char* path, SDL_Rect* rect) {
     return img;
 }
 
-void GuiComposeImage(SDL_Surface* src, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, int copy,
-                     int blend, int rotation) {
+void GuiComposeImage(SDL_Surface* src, const SDL_Rect* srcRect, SDL_Surface* dst, GuiPacked point, int copy, int blend,
+                     int rotation) {
     Rule rule = Rule::kCopy;
     if (copy < 1 && blend != 0) rule = blend < 0 ? Rule::kBlendTake : Rule::kBlendKeep;
     Compose(src, srcRect, dst, point, rule, rotation);
@@ -202,10 +203,10 @@ int GuiIndirectOverrapDrawImage(SDL_Surface* dst, GuiPacked point, GuiPacked siz
     return img->w;
 }
 
-int GuiDirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img,
-                             const SDL_Rect* src) {
+int GuiDirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img, const SDL_Rect* src) {
     if (!CheckHandles("GuiDirectDrawRegionImage", img, dst) || src == nullptr) return 0;
-    if (!Inside(img, src->x, src->y, src->w, src->h) || !Inside(dst, GuiPointX(point), GuiPointY(point), src->w, src->h)) {
+    if (!Inside(img, src->x, src->y, src->w, src->h) ||
+        !Inside(dst, GuiPointX(point), GuiPointY(point), src->w, src->h)) {
         return 0;
     }
     GuiComposeImage(img, src, dst, point, 1, 0, 0);
@@ -232,7 +233,8 @@ int GuiIndirectDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size
 int GuiIndirectOverrapDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked size, SDL_Surface* img,
                                       const SDL_Rect* src) {
     if (!CheckHandles("GuiIndirectOverrapDrawRegionImage", img, dst) || src == nullptr) return 0;
-    if (!Inside(img, src->x, src->y, src->w, src->h) || !Inside(dst, GuiPointX(point), GuiPointY(point), src->w, src->h)) {
+    if (!Inside(img, src->x, src->y, src->w, src->h) ||
+        !Inside(dst, GuiPointX(point), GuiPointY(point), src->w, src->h)) {
         return 0;
     }
     GuiComposeImage(img, src, dst, point, 0, -1, 0);
@@ -289,7 +291,8 @@ int GuiDirectRotateDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacked 
     if (sx < 0 || sy < 0) return 0;
     const int x = GuiPointX(point), y = GuiPointY(point);
     const int sw = GuiSizeW(srcSize), sh = GuiSizeH(srcSize);
-    if (!CheckRegion("GuiDirectRotateDrawRegionImage", img, dst, x, y, GuiSizeW(size), GuiSizeH(size), sx, sy, sw, sh)) {
+    if (!CheckRegion("GuiDirectRotateDrawRegionImage", img, dst, x, y, GuiSizeW(size), GuiSizeH(size), sx, sy, sw,
+                     sh)) {
         return 0;
     }
     if (img->format->BytesPerPixel != dst->format->BytesPerPixel) return 0;
@@ -306,7 +309,8 @@ int GuiIndirectRotateDrawRegionImage(SDL_Surface* dst, GuiPacked point, GuiPacke
     const int x = GuiPointX(point), y = GuiPointY(point);
     const int sx = GuiPointX(srcPoint), sy = GuiPointY(srcPoint);
     const int sw = GuiSizeW(srcSize), sh = GuiSizeH(srcSize);
-    if (!CheckRegion("GuiDirectRotateDrawRegionImage", img, dst, x, y, GuiSizeW(size), GuiSizeH(size), sx, sy, sw, sh)) {
+    if (!CheckRegion("GuiDirectRotateDrawRegionImage", img, dst, x, y, GuiSizeW(size), GuiSizeH(size), sx, sy, sw,
+                     sh)) {
         return 0;
     }
     SDL_Rect src = MakeRect(sx, sy, sw, sh);
@@ -329,8 +333,8 @@ int GuiCopyBuffer(const void* src, const SDL_Rect* srcRect, int srcPitch, void* 
     return 1;
 }
 
-int GuiDrawDirectImage(SDL_Surface* s, const SDL_Rect* dstRect, const void* src, const SDL_Rect* srcRect,
-                       int srcPitch, int lock) {
+int GuiDrawDirectImage(SDL_Surface* s, const SDL_Rect* dstRect, const void* src, const SDL_Rect* srcRect, int srcPitch,
+                       int lock) {
     if (s == nullptr || src == nullptr) {
         printf("[%s][%d] surface(0x%lX), src(0x%lX)\n", "GuiDrawDirectImage", 3721,
                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s)),
@@ -338,8 +342,7 @@ int GuiDrawDirectImage(SDL_Surface* s, const SDL_Rect* dstRect, const void* src,
         return 0;
     }
     // The target rectangle must lie in the surface: the copy writes its pixels.
-    if (dstRect == nullptr || srcRect == nullptr ||
-        !Inside(s, dstRect->x, dstRect->y, srcRect->w, srcRect->h)) {
+    if (dstRect == nullptr || srcRect == nullptr || !Inside(s, dstRect->x, dstRect->y, srcRect->w, srcRect->h)) {
         printf("[%s][%d] Parameter is wrong!\n", "GuiCopyBuffer", 3697);
         return 0;
     }

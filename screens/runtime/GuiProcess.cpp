@@ -39,12 +39,11 @@ struct StartWord {
 };
 
 const StartWord kStartWords[] = {
-    {"POWERON", 0},      {"INITPOWERON", 1}, {"POWEROFF", 2},      {"RESET", 3},        {"CALIBRATION", 4},
-    {"DRIVE", 5},        {"NORMAL", 5},      {"PARK", 6},          {"PLAY", 7},         {"SETTING", 8},
-    {"NOSD", 9},         {"NOTSUPPORTSD", 10}, {"SDERROR", 11},    {"SDFORMAT", 12},    {"SDREVERSE", 13},
-    {"SDSELECT", 14},    {"UPGRADE", 15},    {"UPGRADE_MODE", 16}, {"EVENT", 17},       {"SLEEP", 18},
-    {"POPUP", 19},       {"CAPTURE", 20},    {"IMAGE", 21},        {"IMG", 22},         {"KS", 23},
-    {"FBTEST", 24},      {"ONGPS", 25},      {"SPEEDCAM", 26},
+    {"POWERON", 0},  {"INITPOWERON", 1}, {"POWEROFF", 2},   {"RESET", 3},     {"CALIBRATION", 4}, {"DRIVE", 5},
+    {"NORMAL", 5},   {"PARK", 6},        {"PLAY", 7},       {"SETTING", 8},   {"NOSD", 9},        {"NOTSUPPORTSD", 10},
+    {"SDERROR", 11}, {"SDFORMAT", 12},   {"SDREVERSE", 13}, {"SDSELECT", 14}, {"UPGRADE", 15},    {"UPGRADE_MODE", 16},
+    {"EVENT", 17},   {"SLEEP", 18},      {"POPUP", 19},     {"CAPTURE", 20},  {"IMAGE", 21},      {"IMG", 22},
+    {"KS", 23},      {"FBTEST", 24},     {"ONGPS", 25},     {"SPEEDCAM", 26},
 };
 
 // The host display: SDL's dummy driver reports no mode before one is set.

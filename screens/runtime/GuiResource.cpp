@@ -101,7 +101,8 @@ int GuiFontOpen(TTF_Font* table[GUI_FONT_SLOTS]) {
         }
         ++opened;
         TTF_Font* ko = TTF_OpenFont(hangul.c_str(), kSlotSize[i]);
-        if (ko == nullptr) GuiLog(-1, "TTF_OpenFont(%s, %d) Error : %s\n", kGuiHangulFontPath, kSlotSize[i], TTF_GetError());
+        if (ko == nullptr)
+            GuiLog(-1, "TTF_OpenFont(%s, %d) Error : %s\n", kGuiHangulFontPath, kSlotSize[i], TTF_GetError());
         GuiSetFontFallback(table[i], ko);
     }
     return opened;

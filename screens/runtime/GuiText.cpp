@@ -128,8 +128,8 @@ int GuiDrawStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Fo
                     TextRule::kBlend);
 }
 
-int GuiDrawUnicodeStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font,
-                              const Uint16* text, const SDL_Color* colour, int valign, int halign) {
+int GuiDrawUnicodeStringAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const Uint16* text,
+                              const SDL_Color* colour, int valign, int halign) {
     if (text == nullptr) return 0;
     return DrawText("GuiDrawUnicodeStringAlign", dst, point, size, font, nullptr, text, colour, valign, halign,
                     TextRule::kBlend);
@@ -154,8 +154,8 @@ int GuiDrawTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_
                     TextRule::kWhole);
 }
 
-int GuiDrawUnicodeTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font,
-                                const Uint16* text, const SDL_Color* colour, int valign, int halign) {
+int GuiDrawUnicodeTextOnlyAlign(SDL_Surface* dst, GuiPacked point, GuiPacked size, TTF_Font* font, const Uint16* text,
+                                const SDL_Color* colour, int valign, int halign) {
     if (text == nullptr) return 0;
     return DrawText("GuiDrawUnicodeTextOnlyAlign", dst, point, size, font, nullptr, text, colour, valign, halign,
                     TextRule::kWhole);

@@ -82,7 +82,9 @@ void Update(const char* name, SDL_Surface* s, int x, int y, int w, int h, int co
 
 }  // namespace
 
-void GuiUpdateArea(SDL_Surface* s, int x, int y, int w, int h, int copy) { Update("GuiUpdateArea", s, x, y, w, h, copy); }
+void GuiUpdateArea(SDL_Surface* s, int x, int y, int w, int h, int copy) {
+    Update("GuiUpdateArea", s, x, y, w, h, copy);
+}
 
 void GuiUpdateRect(SDL_Surface* s, GuiPacked point, GuiPacked size, int copy) {
     Update("GuiUpdateRect", s, GuiPointX(point), GuiPointY(point), GuiSizeW(size), GuiSizeH(size), copy);

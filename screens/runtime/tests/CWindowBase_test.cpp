@@ -1,13 +1,13 @@
 // The window framework: drawing by kind and state against a reference picture,
 // touch hit testing, key navigation and the refusals.
-#include <gtest/gtest.h>
+#include "CWindowBase.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "BoardPng.h"
-#include "CWindowBase.h"
 #include "GuiApi.h"
 #include "GuiPlaceholder.h"
 #include "GuiTestSurface.h"
@@ -48,9 +48,7 @@ ButtonInfo Btn(int32_t id, int x, int y, int w, int h, int32_t event, GuiDrawCal
     return b;
 }
 
-uint32_t Opaque(uint32_t rgb) {
-    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 
 class Window : public ::testing::Test {
 protected:
@@ -90,8 +88,8 @@ TEST_F(Window, DrawsEveryKindAsTheReferencePicture) {
     button.imageNormal = 312;  // 225 x 77 at (130, 26)
     button.imageX = 130;
     button.imageY = 26;
-    BGButtonInfo bg{-1, 20, 150, 225, 77, 0, 314, 315, 314, 30, 155, 331, 332, 331,
-                    0,  0,  0,   0,  1, 1,  16, 0,   0,   0,  -1, -1,  -1,  0,   nullptr};
+    BGButtonInfo bg{-1, 20, 150, 225, 77, 0,  314, 315, 314, 30, 155, 331, 332, 331,    0,
+                    0,  0,  0,   1,   1,  16, 0,   0,   0,   -1, -1,  -1,  0,   nullptr};
     StringInfo text = Str(-1, 260, 150, 200, 40, -1, 0, nullptr);
     text.fillNormal = 2;
     // An image component drawn over a transparent fill of the colour key.
@@ -110,14 +108,14 @@ TEST_F(Window, DrawsEveryKindAsTheReferencePicture) {
         SDL_Rect r{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(fw), static_cast<Uint16>(fh)};
         SDL_FillRect(ref, &r, px);
     };
-    fill(0, 0, 480, 320, 0xFF1D1D1D);                        // colour 25
+    fill(0, 0, 480, 320, 0xFF1D1D1D);  // colour 25
     fill(20, 20, 85, 85, Opaque(GuiPlaceholderColor(26)));
-    fill(300, 240, 60, 60, 0xFF010203);                      // colour 14, drawn as is
-    fill(120, 20, 300, 90, 0xFF303030);                      // colour 33
+    fill(300, 240, 60, 60, 0xFF010203);  // colour 14, drawn as is
+    fill(120, 20, 300, 90, 0xFF303030);  // colour 33
     fill(130, 26, 225, 77, Opaque(GuiPlaceholderColor(312)));
     fill(20, 150, 225, 77, Opaque(GuiPlaceholderColor(314)));
     fill(30, 155, 68, 68, Opaque(GuiPlaceholderColor(331)));
-    fill(260, 150, 200, 40, 0xFFFF0000);                     // colour 2
+    fill(260, 150, 200, 40, 0xFFFF0000);  // colour 2
     const std::string dir = guitest::PictureDir();
     ASSERT_TRUE(guitest::SavePng(draw_, dir + "/window_kinds.png"));
     ASSERT_TRUE(guitest::SavePng(ref, dir + "/window_kinds_ref.png"));
@@ -151,7 +149,8 @@ TEST_F(Window, TextsAreDrawnOverEverythingInTheirBox) {
         for (int x = 0; x < 480; ++x) {
             const uint32_t p = Px(draw_, x, y);
             if (p == imagePx || p == 0xFF000000u) continue;
-            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x + 1),
+            b.y1 = std::max(b.y1, y + 1);
         }
     }
     ASSERT_FALSE(b.Empty()) << "the text lies over the image";
@@ -179,7 +178,7 @@ class HitTest : public Window, public ::testing::WithParamInterface<TouchCase> {
 
 TEST_P(HitTest, Sequence) {
     CWindowBase w(0, "Hits", 10, 10, 300, 200, draw_, fonts_);
-    const RectInfo dead = Rect(1, 20, 20, 50, 50, 2, 0);          // event 0: never a hit
+    const RectInfo dead = Rect(1, 20, 20, 50, 50, 2, 0);  // event 0: never a hit
     const ButtonInfo a = Btn(205, 30, 30, 60, 40, 101);
     const ButtonInfo b = Btn(206, 120, 30, 60, 40, 102);
     const ButtonInfo anon = Btn(-1, 30, 120, 60, 40, 104);
@@ -215,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     Touches, HitTest,
     ::testing::Values(
         TouchCase{"down_up_same_button", {{D, 40, 40, 101, {{205, 11, 1}}}, {U, 41, 41, 101, {{205, 1, 1}}}}},
-        TouchCase{"up_outside_window_reports_touched", {{D, 40, 40, 101, {{205, 11, 1}}}, {U, 400, 300, 101, {{205, 2, 1}}}}},
+        TouchCase{"up_outside_window_reports_touched",
+                  {{D, 40, 40, 101, {{205, 11, 1}}}, {U, 400, 300, 101, {{205, 2, 1}}}}},
         TouchCase{"up_outside_on_id_minus1_gives_0", {{D, 40, 130, 104, {{-1, 11, 1}}}, {U, 400, 300, 0, {}}}},
         TouchCase{"up_on_second_reports_first", {{D, 40, 40, 101, {{205, 11, 1}}}, {U, 130, 40, 101, {{205, 2, 1}}}}},
         // The rectangle with event 0 lies under the point first; the search goes on.
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct KeyStep {
     int32_t key;
     int32_t result;
-    int32_t v, h;                // cursor after the key
+    int32_t v, h;  // cursor after the key
     std::vector<Drawn> drawn;
 };
 
@@ -275,12 +275,12 @@ TEST_F(Window, KeysMoveDownAVerticalListAndWrap) {
                    {kDown, 0, 1, 0, {{10, 12}}},
                    {kDown, 0, 2, 0, {{10, 3}, {11, 12}}},
                    {kDown, 0, 3, 0, {{11, 3}, {12, 12}}},
-                   {kDown, 0, 1, 0, {{12, 3}, {10, 12}}},   // last row wraps to the first
-                   {kUp, 0, 3, 0, {{10, 3}, {12, 12}}},     // and the first to the last
-                   {kLeft, 0, 3, 0, {}},                    // a vertical list moves only up and down
+                   {kDown, 0, 1, 0, {{12, 3}, {10, 12}}},  // last row wraps to the first
+                   {kUp, 0, 3, 0, {{10, 3}, {12, 12}}},    // and the first to the last
+                   {kLeft, 0, 3, 0, {}},                   // a vertical list moves only up and down
                    {kEnter, 503, 3, 0, {{12, 10}}},
-                   {kOff, 0, 3, 0, {}},                     // not an enabled key
-                   {kOther, 0, 3, 0, {}},                   // enabled, but no direction or enter
+                   {kOff, 0, 3, 0, {}},    // not an enabled key
+                   {kOther, 0, 3, 0, {}},  // enabled, but no direction or enter
                });
     testing::internal::GetCapturedStdout();
     // The current cell is drawn selected by Draw.
@@ -309,10 +309,10 @@ TEST_F(Window, KeysSkipEmptyCellsOfAMatrix) {
                    {kRight, 0, 1, 3, {{20, 3}, {21, 12}}},  // over the empty middle cell
                    {kRight, 0, 1, 1, {{21, 3}, {20, 12}}},  // wraps to the row's start
                    {kLeft, 0, 1, 3, {{20, 3}, {21, 12}}},
-                   {kDown, 0, 1, 3, {}},                    // column 3 has one cell: no move
+                   {kDown, 0, 1, 3, {}},  // column 3 has one cell: no move
                    {kLeft, 0, 1, 1, {{21, 3}, {20, 12}}},
                    {kDown, 0, 2, 1, {{20, 3}, {22, 12}}},
-                   {kRight, 0, 2, 1, {}},                   // row 2 has one cell
+                   {kRight, 0, 2, 1, {}},  // row 2 has one cell
                    {kEnter, 602, 2, 1, {{22, 10}}},
                });
 }
@@ -331,10 +331,11 @@ TEST_F(Window, RefusalsAndTheirLines) {
     EXPECT_EQ(w.onKeyEvent(0, kDown), 0);  // no key array
     EXPECT_EQ(w.DrawComponent(COMPONENT_TYPE_BGBUTTON, 0, 3, 0), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* line : {"[CWindowBase] Full : Component overflow 0\n", "[CWindowBase] Full : Component type error 7\n",
-                             "[CWindowBase] Full : There is no update area\n",
-                             "[CWindowBase] onKeyEvent array error. type:0, hsize:0, vsize:0\n",
-                             "[CWindowBase] Full : btn DrawComponent id overflow - 0/0\n"}) {
+    for (const char* line :
+         {"[CWindowBase] Full : Component overflow 0\n", "[CWindowBase] Full : Component type error 7\n",
+          "[CWindowBase] Full : There is no update area\n",
+          "[CWindowBase] onKeyEvent array error. type:0, hsize:0, vsize:0\n",
+          "[CWindowBase] Full : btn DrawComponent id overflow - 0/0\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     }
 }

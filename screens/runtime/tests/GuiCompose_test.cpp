@@ -1,7 +1,6 @@
 // The compositors' pixel rules, one table, and the image family's checks.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -54,23 +53,22 @@ TEST_P(ComposeRule, OnePixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ComposeRule,
-    ::testing::Values(
-        RuleCase{"copy_opaque", Op::kImageCopy, 0xFF102030, 0x80C8C8C8, 0xFF102030},
-        RuleCase{"copy_translucent_whole", Op::kImageCopy, 0x40102030, 0x80C8C8C8, 0x40102030},
-        RuleCase{"copy_skips_alpha0", Op::kImageCopy, 0x00FFFFFF, 0x80C8C8C8, 0x80C8C8C8},
-        RuleCase{"copy_skips_key", Op::kImageCopy, kKey, 0x80C8C8C8, 0x80C8C8C8},
-        RuleCase{"blend_mode0_is_copy", Op::kImageDefault, 0x80000000, 0x80C8C8C8, 0x80000000},
-        // 0 over 200 at alpha 128 gives 100; the target's alpha stays.
-        RuleCase{"blend_half", Op::kImageBlendKeep, 0x80000000, 0x33C8C8C8, 0x33646464},
-        // 255 over 0 at alpha 255 gives 255.
-        RuleCase{"blend_full", Op::kImageBlendKeep, 0xFFFFFFFF, 0x10000000, 0x10FFFFFF},
-        RuleCase{"blend_takes_alpha", Op::kImageBlendTake, 0x80000000, 0x33C8C8C8, 0x80646464},
-        RuleCase{"blend_skips_key", Op::kImageBlendKeep, kKey, 0x33C8C8C8, 0x33C8C8C8},
-        RuleCase{"blend_skips_alpha0", Op::kImageBlendTake, 0x00000000, 0x33C8C8C8, 0x33C8C8C8},
-        RuleCase{"text_blend_keeps_alpha", Op::kTextBlend, 0x80000000, 0xFFC8C8C8, 0xFF646464},
-        RuleCase{"text_raw_copies_transparent", Op::kTextRaw, 0x00000000, 0xFFC8C8C8, 0x00000000},
-        RuleCase{"whole_skips_key", Op::kWhole, kKey, 0xFFC8C8C8, 0xFFC8C8C8},
-        RuleCase{"whole_copies", Op::kWhole, 0x7F010101, 0xFFC8C8C8, 0x7F010101}),
+    ::testing::Values(RuleCase{"copy_opaque", Op::kImageCopy, 0xFF102030, 0x80C8C8C8, 0xFF102030},
+                      RuleCase{"copy_translucent_whole", Op::kImageCopy, 0x40102030, 0x80C8C8C8, 0x40102030},
+                      RuleCase{"copy_skips_alpha0", Op::kImageCopy, 0x00FFFFFF, 0x80C8C8C8, 0x80C8C8C8},
+                      RuleCase{"copy_skips_key", Op::kImageCopy, kKey, 0x80C8C8C8, 0x80C8C8C8},
+                      RuleCase{"blend_mode0_is_copy", Op::kImageDefault, 0x80000000, 0x80C8C8C8, 0x80000000},
+                      // 0 over 200 at alpha 128 gives 100; the target's alpha stays.
+                      RuleCase{"blend_half", Op::kImageBlendKeep, 0x80000000, 0x33C8C8C8, 0x33646464},
+                      // 255 over 0 at alpha 255 gives 255.
+                      RuleCase{"blend_full", Op::kImageBlendKeep, 0xFFFFFFFF, 0x10000000, 0x10FFFFFF},
+                      RuleCase{"blend_takes_alpha", Op::kImageBlendTake, 0x80000000, 0x33C8C8C8, 0x80646464},
+                      RuleCase{"blend_skips_key", Op::kImageBlendKeep, kKey, 0x33C8C8C8, 0x33C8C8C8},
+                      RuleCase{"blend_skips_alpha0", Op::kImageBlendTake, 0x00000000, 0x33C8C8C8, 0x33C8C8C8},
+                      RuleCase{"text_blend_keeps_alpha", Op::kTextBlend, 0x80000000, 0xFFC8C8C8, 0xFF646464},
+                      RuleCase{"text_raw_copies_transparent", Op::kTextRaw, 0x00000000, 0xFFC8C8C8, 0x00000000},
+                      RuleCase{"whole_skips_key", Op::kWhole, kKey, 0xFFC8C8C8, 0xFFC8C8C8},
+                      RuleCase{"whole_copies", Op::kWhole, 0x7F010101, 0xFFC8C8C8, 0x7F010101}),
     [](const ::testing::TestParamInfo<RuleCase>& i) { return std::string(i.param.name); });
 
 TEST(Compose, PlacesOutsideTheTargetAreSkippedAndRotationPlaces) {
@@ -124,7 +122,8 @@ TEST(Compose, RegionMembersRefuseBadRectanglesWithTheirMessages) {
          },
          "GuiDirectRotateDrawRegionImage - Source/Dest Rect error. sw:3,sh:3,dw:2,dh:2"},
         {"null image", [&] { return GuiDrawImage(dst, 0, 0, nullptr); }, "GuiDrawImage - Null image surfae"},
-        {"null target", [&] { return GuiIndirectDrawImage(nullptr, 0, 0, img); }, "GuiIndirectDrawImage - Null surface"},
+        {"null target", [&] { return GuiIndirectDrawImage(nullptr, 0, 0, img); },
+         "GuiIndirectDrawImage - Null surface"},
     };
     for (const Row& r : rows) {
         testing::internal::CaptureStdout();
@@ -138,7 +137,8 @@ TEST(Compose, RegionMembersRefuseBadRectanglesWithTheirMessages) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // The raw region copy puts the source rectangle where asked.
     SetPx(img, 1, 2, 0xFF123456);
-    EXPECT_EQ(GuiDirectRotateDrawRegionImage(dst, GuiPoint(5, 6), GuiSize(2, 2), img, GuiPoint(1, 2), GuiSize(2, 2)), 2);
+    EXPECT_EQ(GuiDirectRotateDrawRegionImage(dst, GuiPoint(5, 6), GuiSize(2, 2), img, GuiPoint(1, 2), GuiSize(2, 2)),
+              2);
     EXPECT_EQ(Px(dst, 5, 6), 0xFF123456u);
     EXPECT_EQ(guitest::Changed(dst, 0).x0, 5);
     SDL_FreeSurface(img);
@@ -165,8 +165,8 @@ TEST(Compose, PngKeyAndTransparentPixelsAreNotDrawn) {
     guitest::SdlScreen();
     bbtest::TestBoard board;
     const uint32_t pix[3] = {0xFF010203, 0x00FFFFFF, 0xFF405060};  // B,G,R,A bytes little-endian
-    ASSERT_TRUE(BoardWritePng(board.Path("/mnt/mmc/k.png"), reinterpret_cast<const uint8_t*>(pix), 3, 1, 12, true,
-                              nullptr));
+    ASSERT_TRUE(
+        BoardWritePng(board.Path("/mnt/mmc/k.png"), reinterpret_cast<const uint8_t*>(pix), 3, 1, 12, true, nullptr));
     GuiSetColorKey(nullptr, kKey);
     SDL_Surface* img = GuiLoadImage("/mnt/mmc/k.png");
     ASSERT_NE(img, nullptr);

@@ -39,21 +39,32 @@ TEST_P(FillRect, BoundsAndRotation) {
     SDL_FreeSurface(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FillRect,
-    ::testing::Values(
-        FillCase{"inside", 2, 3, 4, 5, 0, {2, 3, 6, 8}, ""},
-        FillCase{"ends_on_the_edge", 16, 6, 4, 4, 0, {16, 6, 20, 10}, ""},
-        FillCase{"past_right", 17, 0, 4, 2, 0, {0, 0, 0, 0},
-                 "[GuiApi] GuiDrawRotateFillRect - Rect error. x:17,y:0,w:4,h:2\n"},
-        FillCase{"past_bottom", 0, 9, 2, 2, 0, {0, 0, 0, 0},
-                 "[GuiApi] GuiDrawRotateFillRect - Rect error. x:0,y:9,w:2,h:2\n"},
-        // A band starting left of the surface shows its part inside.
-        FillCase{"negative_origin_clipped", -1, 0, 2, 10, 0, {0, 0, 1, 10}, ""},
-        FillCase{"rot90", 1, 2, 3, 4, 90, {14, 1, 18, 4}, ""},      // (W-y-h, x, h, w)
-        FillCase{"rot180", 1, 2, 3, 4, 180, {16, 4, 19, 8}, ""},    // (W-x-w, H-y-h, w, h)
-        FillCase{"rot270", 1, 2, 3, 4, 270, {2, 6, 6, 9}, ""}),     // (y, H-x-w, h, w)
-    [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FillRect,
+                         ::testing::Values(FillCase{"inside", 2, 3, 4, 5, 0, {2, 3, 6, 8}, ""},
+                                           FillCase{"ends_on_the_edge", 16, 6, 4, 4, 0, {16, 6, 20, 10}, ""},
+                                           FillCase{"past_right",
+                                                    17,
+                                                    0,
+                                                    4,
+                                                    2,
+                                                    0,
+                                                    {0, 0, 0, 0},
+                                                    "[GuiApi] GuiDrawRotateFillRect - Rect error. x:17,y:0,w:4,h:2\n"},
+                                           FillCase{"past_bottom",
+                                                    0,
+                                                    9,
+                                                    2,
+                                                    2,
+                                                    0,
+                                                    {0, 0, 0, 0},
+                                                    "[GuiApi] GuiDrawRotateFillRect - Rect error. x:0,y:9,w:2,h:2\n"},
+                                           // A band starting left of the surface shows its part inside.
+                                           FillCase{"negative_origin_clipped", -1, 0, 2, 10, 0, {0, 0, 1, 10}, ""},
+                                           FillCase{"rot90", 1, 2, 3, 4, 90, {14, 1, 18, 4}, ""},  // (W-y-h, x, h, w)
+                                           FillCase{
+                                               "rot180", 1, 2, 3, 4, 180, {16, 4, 19, 8}, ""},  // (W-x-w, H-y-h, w, h)
+                                           FillCase{"rot270", 1, 2, 3, 4, 270, {2, 6, 6, 9}, ""}),  // (y, H-x-w, h, w)
+                         [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
 
 TEST(Draw, RectOutlineDrawsItsFourEdges) {
     guitest::SdlScreen();
@@ -104,7 +115,8 @@ TEST(Draw, LinesAndCirclesDrawTheirPoints) {
     EXPECT_EQ(n, 7);
     SDL_FillRect(s, nullptr, 0);
     GuiDrawCircle(s, 8, 8, 5, 0xFFFF0000, 0xFF0000FF, 1);
-    for (auto [x, y] : {std::pair{8, 3}, {8, 13}, {3, 8}, {13, 8}}) EXPECT_EQ(Px(s, x, y), 0xFFFF0000u) << x << "," << y;
+    for (auto [x, y] : {std::pair{8, 3}, {8, 13}, {3, 8}, {13, 8}})
+        EXPECT_EQ(Px(s, x, y), 0xFFFF0000u) << x << "," << y;
     EXPECT_EQ(Px(s, 8, 8), 0xFF0000FFu) << "filled inside";
     GuiDrawCircle(s, 0, 0, 30, 0xFFFF0000, 0, 0);  // mostly outside: only clipped points
     SDL_FreeSurface(s);

@@ -1,7 +1,8 @@
 // The process shell: options, program directory and log gating in process,
 // then the real panelview on a board root: help, start, signals, the screen.
-#include <gtest/gtest.h>
+#include "GuiProcess.h"
 
+#include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 
 #include "GuiLog.h"
-#include "GuiProcess.h"
 #include "IpcMessage.h"
 #include "TestBoard.h"
 
@@ -124,9 +124,9 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     bbtest::TestProcess p({Program(), "-s", "NORMAL"}, board_.Env());
     ASSERT_TRUE(p.WaitOutput("[GUI] run IPC Gui Thread : 5\n", 10s)) << p.Output();
     const std::string out = p.Output();
-    for (const char* line : {"Start Mode - NORMAL(5)\n", "Gui start. type:5\n", "[GUI] SDL_Init() OK\n",
-                             "[GUI] IMG_Init() OK\n", "[GUI] Surface Info. w = 480, h = 320, pixel = 32\n",
-                             "[GUI] run Gui Ui Thread\n"}) {
+    for (const char* line :
+         {"Start Mode - NORMAL(5)\n", "Gui start. type:5\n", "[GUI] SDL_Init() OK\n", "[GUI] IMG_Init() OK\n",
+          "[GUI] Surface Info. w = 480, h = 320, pixel = 32\n", "[GUI] run Gui Ui Thread\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(out.find("TTF_OpenFont"), std::string::npos) << "the board root's fonts open";

@@ -1,10 +1,11 @@
 // Colours, texts by language, font slots and every image of the tables,
 // loaded from a board root made by `boardctl init`.
+#include "GuiResource.h"
+
 #include <gtest/gtest.h>
 
 #include "GuiApi.h"
 #include "GuiPlaceholder.h"
-#include "GuiResource.h"
 #include "GuiStatusInfo.h"
 #include "GuiTestSurface.h"
 #include "TestBoard.h"

@@ -34,8 +34,8 @@ TEST_F(Text, AlignmentPlacesTheTextInItsBox) {
     const PlaceCase cases[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {2, 2}, {2, 0}};
     for (const PlaceCase& c : cases) {
         SDL_Surface* s = Argb(300, 120, 0xFF000000);
-        const int tw = GuiDrawStringAlign(s, GuiPoint(bx, by), GuiSize(bw, bh), fonts_[2], "Front", &white, c.valign,
-                                          c.halign);
+        const int tw =
+            GuiDrawStringAlign(s, GuiPoint(bx, by), GuiSize(bw, bh), fonts_[2], "Front", &white, c.valign, c.halign);
         ASSERT_GT(tw, 20);
         const guitest::Box b = Changed(s, 0xFF000000);
         ASSERT_FALSE(b.Empty());
@@ -51,7 +51,7 @@ TEST_F(Text, AlignmentPlacesTheTextInItsBox) {
             default: EXPECT_NEAR(cx, bx + bw / 2, 4); break;
         }
         switch (c.valign) {
-            case 0: EXPECT_LT(b.y0, by + 12); break;   // the line's ascent leaves some room above
+            case 0: EXPECT_LT(b.y0, by + 12); break;  // the line's ascent leaves some room above
             case 2: EXPECT_GT(b.y1, by + bh - 12); break;
             default: EXPECT_NEAR(cy, by + bh / 2, 6); break;
         }
@@ -116,7 +116,8 @@ TEST_F(Text, ResourceTextsInBothLanguagesForReview) {
     int y = 4;
     for (int id : ids) {
         Uint16 english[64] = {};
-        for (int i = 0; i < 63 && kGuiStringEnglish[id][i] != '\0'; ++i) english[i] = static_cast<Uint8>(kGuiStringEnglish[id][i]);
+        for (int i = 0; i < 63 && kGuiStringEnglish[id][i] != '\0'; ++i)
+            english[i] = static_cast<Uint8>(kGuiStringEnglish[id][i]);
         const Uint16* korean = reinterpret_cast<const Uint16*>(kGuiStringKorean[id]);
         EXPECT_GT(GuiDrawUnicodeStringAlign(s, GuiPoint(4, y), GuiSize(236, 38), fonts_[0], english, &white, 1, 0), 0);
         EXPECT_GT(GuiDrawUnicodeStringAlign(s, GuiPoint(244, y), GuiSize(236, 38), fonts_[0], korean, &white, 1, 0), 0);

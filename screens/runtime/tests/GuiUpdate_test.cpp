@@ -1,8 +1,7 @@
 // Screen updates reach the board root's frame buffer, which `boardctl screen`
 // turns into a PNG; bad rectangles and a missing frame buffer change nothing.
-#include <gtest/gtest.h>
-
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,7 +109,9 @@ TEST_F(Update, AFrameBufferThatCannotBeOpenedIsReportedOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "/dev/fb0 open failed\n");
     EXPECT_EQ(Px(screen_, 1, 1), Px(draw_, 1, 1)) << "the screen surface is still updated";
     std::string out;
-    EXPECT_NE(bbtest::RunCapture(bbtest::ProgramDir() + "/boardctl -r " + board_.Root() + " screen /dev/null/x.png 2>&1", &out), 0);
+    EXPECT_NE(bbtest::RunCapture(
+                  bbtest::ProgramDir() + "/boardctl -r " + board_.Root() + " screen /dev/null/x.png 2>&1", &out),
+              0);
     EXPECT_NE(out.find("/dev/fb0"), std::string::npos) << out;
 }
 

@@ -1,5 +1,7 @@
 // Build tool: writes the placeholder PNG of every image file of the resource
 // tables below OUT (OUT/img and OUT/upgrade), then OUT/stamp.
+#include "GuiPlaceholder.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "BoardPng.h"
-#include "GuiPlaceholder.h"
 #include "GuiResourceTable.h"
 
 int main(int argc, char** argv) {
