@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "BoardPath.h"
@@ -61,6 +62,9 @@ pthread_t gUiThread;
 pthread_t gIpcThread;
 bool gUiThreadMade = false;
 bool gIpcThreadMade = false;
+// Held by the start-up and the teardown: a terminate that arrives while
+// GuiInit runs waits for it rather than freeing what it is building.
+std::mutex gLifeLock;
 
 void DumpFormat(const SDL_PixelFormat* f, int pitch) {
     GuiLog(3, "palette %p, colors %d, bits %d, bytes %d\n", static_cast<const void*>(f->palette),
@@ -282,6 +286,7 @@ void SDLDestroy() {
 }
 
 void GuiInit(int32_t startMode) {
+    std::lock_guard<std::mutex> lock(gLifeLock);
     GuiOpenDisplay();
     KillAllTimer();
     if (SettingBackupLoad() < 1) {
@@ -339,6 +344,7 @@ void GuiDestroy() {
 }
 
 void GuiShutdown() {
+    std::lock_guard<std::mutex> lock(gLifeLock);
     GuiDestroy();
     TimerDestroy();
     SystemMessageRemove();

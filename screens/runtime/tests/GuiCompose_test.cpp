@@ -196,3 +196,37 @@ TEST(Compose, MissingOrBrokenImagesLoadAsNothingWithTheirLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "Rotate" members place without rotating: raw rows copy every pixel, the
+// SDL-blit ones use the image's own alpha.
+TEST(Compose, RawRowsCopyEverythingAndTheBlitBlends) {
+    guitest::SdlScreen();
+    SDL_Surface* dst = Argb(6, 4, 0xFF808080);
+    const uint32_t dump[4] = {0x00000000, 0xFF010203, 0x80FFFFFF, 0xFF00FF00};  // 2 x 2
+    EXPECT_EQ(GuiDirectRotateDrawDump(dst, GuiPoint(1, 1), GuiSize(2, 2), dump, 1), 2);
+    EXPECT_EQ(Px(dst, 1, 1), 0x00000000u) << "transparent copied too";
+    EXPECT_EQ(Px(dst, 2, 1), 0xFF010203u) << "the key copied too";
+    EXPECT_EQ(Px(dst, 2, 2), 0xFF00FF00u);
+    EXPECT_EQ(Px(dst, 3, 1), 0xFF808080u);
+    // A full-width dump goes in one block.
+    const uint32_t row[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(GuiDirectRotateDrawDump(dst, GuiPoint(0, 3), GuiSize(6, 1), row, 0), 6);
+    EXPECT_EQ(Px(dst, 5, 3), 6u);
+
+    SDL_Surface* img = Argb(1, 1, 0x80000000);  // black at half alpha
+    SDL_SetAlpha(img, SDL_SRCALPHA, 255);
+    EXPECT_EQ(GuiIndirectRotateDrawImage(dst, GuiPoint(4, 0), 0, img), 1);
+    const uint32_t blended = Px(dst, 4, 0) & 0xFF;
+    EXPECT_GE(blended, 0x3Fu);
+    EXPECT_LE(blended, 0x41u) << "SDL's blend of half black over grey";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GuiIndirectRotateDrawImage(dst, GuiPoint(6, 0), 0, img), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[GuiApi] GuiIndirectRotateDrawImage - Rect error. x:6,y:0,w:1,h:1\n");
+    SDL_FreeSurface(img);
+    SDL_FreeSurface(dst);
+}
+
+}  // namespace
