@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <vector>
 
 #include "BoardPng.h"
@@ -173,6 +174,8 @@ struct TouchCase {
     const char* name;
     std::vector<Touch> touches;
 };
+
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.name; }
 
 class HitTest : public Window, public ::testing::WithParamInterface<TouchCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "BoardPng.h"
 #include "GuiApi.h"
@@ -24,6 +25,8 @@ struct RuleCase {
     Op op;
     uint32_t src, dst, want;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ComposeRule : public ::testing::TestWithParam<RuleCase> {};
 

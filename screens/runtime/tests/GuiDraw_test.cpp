@@ -1,6 +1,8 @@
 // Fills, outlines, clears, lines and the surface helpers.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "GuiApi.h"
 #include "GuiTestSurface.h"
 
@@ -16,6 +18,8 @@ struct FillCase {
     guitest::Box want;  // empty: nothing filled
     const char* message;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillRect : public ::testing::TestWithParam<FillCase> {};
 
