@@ -21,6 +21,7 @@
 
 #include "BoardPath.h"
 #include "ControllerPeer.h"
+#include "ProcStat.h"
 #include "TestBoard.h"
 #include "qenbb.h"
 
@@ -99,15 +100,6 @@ double DdRate(const std::string& folder, uint64_t mib, double* seconds) {
     return mib / *seconds;
 }
 
-long PeakRssKiB(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +144,7 @@ int main(int argc, char** argv) {
     peer.Poll();
     int clips = 0;
     for (const IPCMessage& r : peer.Log()) clips += r.id == 1128 ? 1 : 0;
-    const long rss = PeakRssKiB(cw.Pid());
+    const long rss = bbtest::ProcStatusKb(cw.Pid(), "VmHWM:");
     printf("camwriter peak RSS %.1f MiB while recording two 1080p channels (%d clips closed), target 32 MiB\n",
            rss / 1024.0, clips);
     cw.Signal(SIGTERM);

@@ -23,6 +23,7 @@
 
 #include "BoardInit.h"
 #include "BoardPath.h"
+#include "ProcStat.h"
 #include "ipcmessage.h"
 
 namespace {
@@ -59,32 +60,6 @@ void Reader(int fd) {
             line.clear();
         }
     }
-}
-
-// utime + stime in clock ticks.
-long long CpuTicks(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::istringstream in(s.substr(s.rfind(')') + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; in >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) {
-            stime = std::stoll(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
-long StatusKb(pid_t pid, const char* key) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.compare(0, strlen(key), key) == 0) return std::stol(line.substr(strlen(key)));
-    }
-    return -1;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -145,14 +120,14 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    const long long ticks0 = CpuTicks(pid);
+    const long long ticks0 = bbtest::ProcCpuTicks(pid);
     const Clock::time_point t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    const long long ticks1 = CpuTicks(pid);
+    const long long ticks1 = bbtest::ProcCpuTicks(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    const long hwm = StatusKb(pid, "VmHWM:");
-    const long rss = StatusKb(pid, "VmRSS:");
+    const long hwm = bbtest::ProcStatusKb(pid, "VmHWM:");
+    const long rss = bbtest::ProcStatusKb(pid, "VmRSS:");
 
     IPCMessageInit(0, "Bench");
     std::mt19937 rng(12345);

@@ -15,6 +15,7 @@
 #include "BoardAudio.h"
 #include "BoardCard.h"
 #include "BoardDefaults.h"
+#include "BoardScreen.h"
 #include "BoardStubs.h"
 
 namespace {
@@ -161,6 +162,7 @@ bool BoardInit(const std::string& dirIn, const std::string& programDirIn, std::s
         if (!Relink(*d, root + *d)) return fail("cannot link " + root + *d);
     }
     if (existing && !ResetInputs(root, error)) return false;
+    if (!BoardScreenMake(root, programDir, error)) return false;
     std::string cardError;
     if (!BoardCardMake(root, &cardError)) {
         if (error != nullptr) *error = cardError;

@@ -20,6 +20,7 @@
 #include "BoardVolume.h"
 #include "boardctl_key.h"
 #include "boardctl_motion.h"
+#include "boardctl_screen.h"
 #include "boardctl_sensors.h"
 
 namespace {
@@ -37,6 +38,7 @@ int Key(const BoardctlCall& c);
 int NetConfig(const BoardctlCall& c);
 int Gps(const BoardctlCall& c);
 int Rearcam(const BoardctlCall& c);
+int Screen(const BoardctlCall& c);
 
 struct Verb {
     const char* name;
@@ -62,6 +64,7 @@ const Verb kVerbs[] = {
     {"netconfig", "netconfig FILE", 1, 1, false, NetConfig},
     {"gps", "gps FILE|-", 1, 1, true, Gps},
     {"rearcam", "rearcam plug [CODE]|unplug", 1, 2, true, Rearcam},
+    {"screen", "screen FILE.png", 1, 1, true, Screen},
 };
 
 void Usage(FILE* out) {
@@ -256,6 +259,8 @@ int NetConfig(const BoardctlCall& c) {
     if (!BoardWriteNetConfig(c.args[0], &error)) return BoardctlFail("%s", error.c_str());
     return 0;
 }
+
+int Screen(const BoardctlCall& c) { return BoardctlScreen(c.root, c.args[0]); }
 
 int Gps(const BoardctlCall& c) { return BoardctlGps(c.root, c.args[0].c_str()); }
 
