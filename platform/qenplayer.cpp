@@ -155,7 +155,11 @@ void ParseHeaders(Clip& c, const std::vector<uint8_t>& h, StreamHeads* streams) 
                 c.width = static_cast<int>(Le32(&h[data + 4]));
                 c.height = static_cast<int>(Le32(&h[data + 8]));
             } else if (memcmp(type, "auds", 4) == 0 && stream == streams->audio && size >= 16) {
-                if (Le16(&h[data]) == 1 && Le16(&h[data + 14]) == 16) {
+                // Plain PCM, or the extensible form whose sub-format is PCM
+                // (the recording engine's, which names its channel layout).
+                const uint16_t tag = Le16(&h[data]);
+                const bool pcm = tag == 1 || (tag == 0xFFFE && size >= 40 && Le16(&h[data + 24]) == 1);
+                if (pcm && Le16(&h[data + 14]) == 16) {
                     c.audioChannels = Le16(&h[data + 2]);
                     c.audioRate = Le32(&h[data + 4]);
                     c.audioBits = 16;
