@@ -394,6 +394,7 @@ int AppIpcThreadStart() {
         gRun.store(0);
         return err;
     }
+    pthread_setname_np(gThread, "IPC App");
     gStarted = true;
     return 0;
 }
@@ -405,7 +406,7 @@ bool AppIpcThreadExists() { return gStarted; }
 void AppIpcThreadStop() {
     if (!gStarted) return;
     gRun.store(0);
-    usleep(1000);
+    IPCMessageWake(IPC_MSG_TYPE_MAINCTL);
     pthread_join(gThread, nullptr);
     gStarted = false;
 }

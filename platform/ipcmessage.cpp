@@ -2,8 +2,7 @@
 
 #include <sys/ipc.h>
 #include <sys/msg.h>
-#include <sched.h>
-#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,8 +18,11 @@ BB_LOG_TAG(gIpcLog, "[IPC] ", "BB_DEBUG_IPC");
 
 constexpr int kDefaultKey = 12341234;
 constexpr size_t kTextSize = sizeof(IPCMessage) - sizeof(int32_t);  // 808
-// How long a blocked receive waits for a record before it answers none.
-constexpr int64_t kBlockedWaitMs = 50;
+// A wake record: sent by a process to one of its own receiver types so that
+// the thread blocked on it answers none at once (a stop). Its id is outside
+// the vocabulary and its first data word is the waking process's pid, so a
+// wake left over by another process is dropped instead of waking this one.
+constexpr int32_t kWakeId = INT32_MIN;
 // The largest byte limit asked for; the kernel caps what an unprivileged
 // owner may set at its default.
 constexpr unsigned long kWantedQueueBytes = 4UL * 1024 * 1024;
@@ -64,7 +66,9 @@ int OpenQueue() {
 int Reopen(int oldQid) {
     std::lock_guard<std::mutex> lock(gMutex);
     int cur = gQid.load();
-    if (cur != oldQid && cur >= 0) return cur;
+    // Removed or detached by this process: nothing to reopen.
+    if (cur < 0) return -1;
+    if (cur != oldQid) return cur;
     return OpenQueue();
 }
 
@@ -81,12 +85,6 @@ void RaiseLimit(int qid) {
     }
     BbLogPrint(gIpcLog, 1, "queue limit raised from %lu to %lu bytes\n", static_cast<unsigned long>(before),
                kWantedQueueBytes);
-}
-
-int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -136,20 +134,42 @@ int IPCMessageSend(const IPCMessage* msg) {
     return -1;
 }
 
-int IPCMessageReceive(IPCMessage* msg, int type, int flag) {
-    (void)flag;
+namespace {
+
+// What a taken wake record means to its receiver.
+enum class Wake { kNone, kOurs, kStale };
+
+Wake WakeOf(const WireMessage& w, ssize_t n) {
+    int32_t id = 0;
+    if (static_cast<size_t>(n) < 3 * sizeof(int32_t)) return Wake::kNone;
+    memcpy(&id, w.text, sizeof id);
+    if (id != kWakeId) return Wake::kNone;
+    int32_t pid = 0;
+    memcpy(&pid, w.text + 2 * sizeof(int32_t), sizeof pid);
+    return pid == static_cast<int32_t>(getpid()) ? Wake::kOurs : Wake::kStale;
+}
+
+// Takes one record of the type; waits in the kernel for it when wait is set
+// (a signal or a wake record ends the wait with 0). 1 taken, 0 none, -1 error.
+int Take(IPCMessage* msg, int type, bool wait) {
     if (msg == nullptr || type <= 0) return -1;
     int qid = gQid.load();
     if (qid < 0) return -1;
     WireMessage w;
     ssize_t n = -1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2;) {
         // MSG_NOERROR: an oversized message is cut and taken, not left to
         // block every later record of its type.
-        n = msgrcv(qid, &w, kTextSize, type, IPC_NOWAIT | MSG_NOERROR);
-        if (n >= 0) break;
+        n = msgrcv(qid, &w, kTextSize, type, (wait ? 0 : IPC_NOWAIT) | MSG_NOERROR);
+        if (n >= 0) {
+            const Wake wake = WakeOf(w, n);
+            if (wake == Wake::kNone) break;
+            if (wake == Wake::kOurs || !wait) return 0;
+            continue;  // another process's leftover: not for this receiver
+        }
         if (errno == ENOMSG || errno == EAGAIN || errno == EINTR) return 0;
         if ((errno == EIDRM || errno == EINVAL) && attempt == 0) {
+            ++attempt;
             qid = Reopen(qid);
             if (qid >= 0) continue;
         }
@@ -169,35 +189,29 @@ int IPCMessageReceive(IPCMessage* msg, int type, int flag) {
     return 1;
 }
 
-int IPCMessageReceiveBlocked(IPCMessage* msg, int type) {
-    // A System V receive cannot time out. While records keep coming, a short
-    // burst of polls keeps the exchange fast; an idle receiver polls less and
-    // less often (1 ms doubling to 8 ms, so it costs little), and waits long
-    // enough that its caller's pause between calls is a small share of the time.
-    thread_local bool busy = false;
-    if (busy) {
-        for (int spin = 0; spin < 20; ++spin) {
-            int r = IPCMessageReceive(msg, type, 1);
-            if (r != 0) return r;
-            sched_yield();
-        }
-    }
-    const int64_t deadline = NowMs() + kBlockedWaitMs;
-    long pauseNs = 1000 * 1000;
-    for (;;) {
-        int r = IPCMessageReceive(msg, type, 1);
-        if (r != 0) {
-            busy = r > 0;
-            return r;
-        }
-        if (NowMs() >= deadline) {
-            busy = false;
-            return 0;
-        }
-        timespec pause{0, pauseNs};
-        nanosleep(&pause, nullptr);
-        if (pauseNs < 8 * 1000 * 1000) pauseNs *= 2;
-    }
+}  // namespace
+
+int IPCMessageReceive(IPCMessage* msg, int type, int flag) {
+    (void)flag;
+    return Take(msg, type, false);
+}
+
+int IPCMessageReceiveBlocked(IPCMessage* msg, int type) { return Take(msg, type, true); }
+
+int IPCMessageWake(int type) {
+    if (!IpcMsgIsType(type)) return -1;
+    const int qid = gQid.load();
+    if (qid < 0) return -1;
+    WireMessage w;
+    memset(&w, 0, sizeof w);
+    w.mtype = type;
+    const int32_t words[3] = {kWakeId, 0, static_cast<int32_t>(getpid())};
+    memcpy(w.text, words, sizeof words);
+    // Only the record's header and the pid: a full queue still has room for it
+    // more often than for a whole record.
+    if (msgsnd(qid, &w, sizeof words, IPC_NOWAIT) == 0) return 1;
+    BbLogPrint(gIpcLog, -1, "wake of type %d failed: %s\n", type, strerror(errno));
+    return -1;
 }
 
 int IPCMessageClear() {

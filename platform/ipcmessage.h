@@ -16,8 +16,13 @@ int IPCMessageSend(const IPCMessage* msg);
 // Takes the next record of the given type: 1 when taken, 0 when none, -1 on
 // error. The flag is accepted for the board's signature; the call never waits.
 int IPCMessageReceive(IPCMessage* msg, int type, int flag);
-// The same, waiting at most about 50 ms for a record.
+// The same, waiting in the kernel until a record comes: 1 taken; 0 when a
+// signal or IPCMessageWake ended the wait; -1 on error (the queue removed).
 int IPCMessageReceiveBlocked(IPCMessage* msg, int type);
+// Ends the wait of this process's receiver blocked on type, or its next one
+// (for a thread being stopped: clear its run flag, wake it, join it).
+// Returns 1, or -1 when no wake could be queued.
+int IPCMessageWake(int type);
 // Drops every waiting record of every type.
 int IPCMessageClear();
 // Removes the queue (the owner at exit).

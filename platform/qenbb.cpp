@@ -1,5 +1,7 @@
 #include "qenbb.h"
 
+#include <pthread.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -647,6 +649,7 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
     e->clockMark = Steady::now();
     e->running = true;
     e->writer = std::thread(WriterMain, e);
+    pthread_setname_np(e->writer.native_handle(), "QENBB engine");
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "systemmessage.h"
 
-#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +15,7 @@ struct Queue {
     std::deque<SystemMessage> items;
     bool open = false;
     int key = 0;
+    uint64_t wakes = 0;  // each SystemMessageWake ends the waits under way
 };
 
 Queue& Q() {
@@ -75,13 +76,21 @@ int SystemMessageReceiveBlocked(SystemMessage* msg, int type) {
     if (msg == nullptr) return -1;
     Queue& q = Q();
     std::unique_lock<std::mutex> lock(q.mutex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const uint64_t wakes = q.wakes;
     for (;;) {
         if (TakeLocked(q, msg, type)) return 1;
-        if (q.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
-            return TakeLocked(q, msg, type) ? 1 : 0;
-        }
+        if (q.wakes != wakes || !q.open) return 0;
+        q.cv.wait(lock);
     }
+}
+
+void SystemMessageWake() {
+    Queue& q = Q();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        ++q.wakes;
+    }
+    q.cv.notify_all();
 }
 
 int SystemMessageClear() {
@@ -96,6 +105,7 @@ int SystemMessageRemove() {
     std::lock_guard<std::mutex> lock(q.mutex);
     DropAllLocked(q);
     q.open = false;
+    q.cv.notify_all();
     return 1;
 }
 

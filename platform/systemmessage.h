@@ -12,8 +12,12 @@ int SystemMessageInit(int key, const char* name);
 int SystemMessageSend(const SystemMessage* msg);
 // Takes the oldest message of that type: 1 when taken, 0 when none.
 int SystemMessageReceive(SystemMessage* msg, int type, int flag);
-// The same, waiting at most about 50 ms; a post wakes it at once.
+// The same, waiting until a message of that type is posted: 1 taken; 0 when
+// SystemMessageWake ended the wait or the queue is closed.
 int SystemMessageReceiveBlocked(SystemMessage* msg, int type);
+// Ends every wait under way (for a thread being stopped: clear its run flag,
+// wake, join).
+void SystemMessageWake();
 // Drops every waiting message and frees its payload.
 int SystemMessageClear();
 // Drops every waiting message, frees the payloads and closes the queue.

@@ -1,5 +1,7 @@
 #include "timer.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -118,6 +120,7 @@ int TimerInit(const char* name, int count, TimerCallback callback) {
     s.name = name != nullptr ? name : "";
     s.running = true;
     s.thread = std::thread(ThreadMain);
+    pthread_setname_np(s.thread.native_handle(), ("Timer " + s.name).substr(0, 15).c_str());
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // signal, and the clean-up.
 #include <fcntl.h>
 #include <getopt.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "Player.h"
 #include "SystemMessage.h"
@@ -92,10 +94,32 @@ void PlayerSignalHandler(int sig) {
         API_PrintCallStack();
         _exit(1);
     }
-    // The main thread's bounded wait sees the flag; a post to the in-process
-    // queue would take its lock inside a handler.
     gWait.store(0);
     errno = saved;
+}
+
+// Interrupt and terminate are taken by this thread (blocked everywhere else),
+// so the end of the main thread's wait can be signalled from a normal thread:
+// a handler could not take the in-process queue's lock.
+void SignalWaiter() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int sig = 0;
+    while (sigwait(&set, &sig) == 0) {
+        PlayerSignalHandler(sig);
+        SystemMessageWake();
+    }
+}
+
+void StartSignalWaiter() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(SignalWaiter).detach();
 }
 
 void InstallSignals() {
@@ -248,6 +272,7 @@ int PlayerMain(int argc, char** argv) {
     }
     InstallSignals();
     gWait.store(1);
+    StartSignalWaiter();
     IPCMessageInit(0, "Clipview");
     SystemMessageInit(PLAYER_MSG_KEY, "Clipview");
     TimerInit("Player", PLAYER_TIMER_COUNT, PlayerTimerCallback);

@@ -81,6 +81,7 @@ void SignalLoop() {
         printf("\n");
         fflush(stdout);
         RecordProcessRun().store(0);
+        SystemMessageWake();
     }
 }
 
@@ -332,10 +333,12 @@ void RecordDestroy() {
     KillTimer(1);
     // The threads end first, so that the engine is taken down by one thread.
     RecordThreadRun().store(0);
+    SystemMessageWake();
     QZX_ThreadDelete(gRecordThread);
     gRecordThread = nullptr;
     RecordLog(0, "RecordDestroy\n");
     RecordIpcRun().store(0);
+    IPCMessageWake(IPC_MSG_TYPE_CAMWRITER);
     QZX_ThreadDelete(gIpcThread);
     gIpcThread = nullptr;
     RecordLog(0, "IPC Record Destroy\n");

@@ -1,10 +1,12 @@
-// Message-service benchmark: records per second and round-trip latency
-// between two processes through the service, against a bare msgsnd/msgrcv
-// loop on a queue of the same key, in one run.
+// Message-service benchmark: records per second, round-trip latency and the
+// receiving process's CPU per record between two processes through the
+// service, against a bare blocking msgsnd/msgrcv loop on a queue of the same
+// key, in one run.
 //   ipc_bench [records] [round trips]
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +76,17 @@ pid_t Child(int n, bool echo, Recv recv, Send send) {
 struct Result {
     double rate;
     double p50us, p99us;
+    double cpuUs;      // receiving child's CPU per record, stream
+    double tripCpuUs;  // the echoing child's CPU per round trip
 };
+
+// Waits for the child; its user plus system CPU in microseconds.
+double ReapCpuUs(pid_t pid) {
+    rusage ru{};
+    int status = 0;
+    wait4(pid, &status, 0, &ru);
+    return ru.ru_utime.tv_sec * 1e6 + ru.ru_utime.tv_usec + ru.ru_stime.tv_sec * 1e6 + ru.ru_stime.tv_usec;
+}
 
 template <typename Recv, typename Send>
 Result Run(int records, int trips, Recv recv, Send send) {
@@ -82,7 +94,7 @@ Result Run(int records, int trips, Recv recv, Send send) {
     pid_t c = Child(records, false, recv, send);
     auto t0 = Clock::now();
     for (int i = 0; i < records; ++i) send(4000);
-    waitpid(c, nullptr, 0);
+    r.cpuUs = ReapCpuUs(c) / records;
     r.rate = records / Seconds(t0, Clock::now());
 
     c = Child(trips, true, recv, send);
@@ -93,7 +105,7 @@ Result Run(int records, int trips, Recv recv, Send send) {
         recv(1000);
         us.push_back(Seconds(a, Clock::now()) * 1e6);
     }
-    waitpid(c, nullptr, 0);
+    r.tripCpuUs = ReapCpuUs(c) / trips;
     std::sort(us.begin(), us.end());
     r.p50us = us[us.size() / 2];
     r.p99us = us[us.size() * 99 / 100];
@@ -113,21 +125,35 @@ int main(int argc, char** argv) {
     msqid_ds ds{};
     msgctl(qid, IPC_STAT, &ds);
     const unsigned long limit = ds.msg_qbytes;
-    // Rounds alternate so both loops see the same machine; each keeps its best.
+    // Rounds alternate so both loops see the same machine; each keeps its best
+    // figure of each kind.
     Result bare{}, svc{};
+    auto keepBest = [](Result& best, const Result& r, int round) {
+        if (round == 0) {
+            best = r;
+            return;
+        }
+        best.rate = std::max(best.rate, r.rate);
+        best.p50us = std::min(best.p50us, r.p50us);
+        best.p99us = std::min(best.p99us, r.p99us);
+        best.cpuUs = std::min(best.cpuUs, r.cpuUs);
+        best.tripCpuUs = std::min(best.tripCpuUs, r.tripCpuUs);
+    };
     for (int round = 0; round < 3; ++round) {
-        const Result b =
-            Run(records, trips, [qid](int t) { ReceiveBare(qid, t); }, [qid](int t) { SendBare(qid, t); });
-        const Result s = Run(records, trips, ReceiveService, [](int t) { SendService(t, 4001); });
-        if (round == 0 || b.rate > bare.rate) bare = b;
-        if (round == 0 || s.rate > svc.rate) svc = s;
+        keepBest(bare, Run(records, trips, [qid](int t) { ReceiveBare(qid, t); }, [qid](int t) { SendBare(qid, t); }),
+                 round);
+        keepBest(svc, Run(records, trips, ReceiveService, [](int t) { SendService(t, 4001); }), round);
     }
     IPCMessageRemove();
 
     printf("best of 3 rounds; records: %d, round trips: %d, queue limit: %lu bytes\n", records, trips, limit);
-    printf("%-10s %14s %12s %12s\n", "", "records/s", "rtt p50 us", "rtt p99 us");
-    printf("%-10s %14.0f %12.1f %12.1f\n", "service", svc.rate, svc.p50us, svc.p99us);
-    printf("%-10s %14.0f %12.1f %12.1f\n", "bare", bare.rate, bare.p50us, bare.p99us);
+    printf("%-10s %14s %12s %12s %16s %16s\n", "", "records/s", "rtt p50 us", "rtt p99 us", "recv cpu us/rec",
+           "echo cpu us/trip");
+    for (const auto& [name, r] : {std::pair<const char*, Result>{"service", svc}, {"bare", bare}}) {
+        printf("%-10s %14.0f %12.1f %12.1f %16.2f %16.2f\n", name, r.rate, r.p50us, r.p99us, r.cpuUs, r.tripCpuUs);
+    }
     printf("service / bare rate: %.2f (target at least 0.80)\n", svc.rate / bare.rate);
+    printf("service / bare rtt p99: %.2f (target at most 2.00), p50: %.2f (target at most 1.00)\n",
+           svc.p99us / bare.p99us, svc.p50us / bare.p50us);
     return 0;
 }

@@ -1,4 +1,5 @@
-// The controller idle on a board root: CPU time and peak memory over a quiet
+// The controller idle on a board root, with the recorder it starts recording:
+// CPU time per thread of both and the controller's peak memory over a quiet
 // period, then the latency from an IPC record sent to the event loop's
 // handler of its event running (its log line read from the program's output).
 //   mainctl_bench [idle seconds] [latency samples]
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -60,6 +63,23 @@ void Reader(int fd) {
             line.clear();
         }
     }
+}
+
+// Prints each thread's share of one core over the period; returns the sum of
+// the threads whose name does not start with skip (null: all of them).
+double PrintThreads(const char* who, const std::map<int, std::pair<std::string, long long>>& a,
+                    const std::map<int, std::pair<std::string, long long>>& b, double wall, const char* skip) {
+    const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double sum = 0;
+    printf("%s threads (%% of one core):\n", who);
+    for (const auto& [tid, now] : b) {
+        auto before = a.find(tid);
+        const long long ticks = now.second - (before != a.end() ? before->second.second : 0);
+        const double pct = 100.0 * static_cast<double>(ticks) / hz / wall;
+        printf("  %-16s %6d %7.2f %%\n", now.first.c_str(), tid, pct);
+        if (skip == nullptr || now.first.compare(0, strlen(skip), skip) != 0) sum += pct;
+    }
+    return sum;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -120,10 +140,22 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
+    // The recorder the controller starts once the card is ready.
+    pid_t recorder = -1;
+    for (int i = 0; i < 300 && recorder < 0; ++i) {
+        recorder = bbtest::ProcOfBoard("camwriter", root);
+        if (recorder < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
     const long long ticks0 = bbtest::ProcCpuTicks(pid);
+    const auto threads0 = bbtest::ProcThreadTicks(pid);
+    const auto recThreads0 = recorder > 0 ? bbtest::ProcThreadTicks(recorder) : decltype(threads0){};
     const Clock::time_point t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const long long ticks1 = bbtest::ProcCpuTicks(pid);
+    const auto threads1 = bbtest::ProcThreadTicks(pid);
+    const auto recThreads1 = recorder > 0 ? bbtest::ProcThreadTicks(recorder) : decltype(threads0){};
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
     const long hwm = bbtest::ProcStatusKb(pid, "VmHWM:");
@@ -159,7 +191,15 @@ int main(int argc, char** argv) {
     std::string rm = "rm -rf '" + root + "'";
     if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
 
-    printf("idle %.1f s: CPU %.3f s = %.2f %% of one core\n", wall, cpu, 100.0 * cpu / wall);
+    printf("idle %.1f s: mainctl CPU %.3f s = %.2f %% of one core (target below 0.5 %%)\n", wall, cpu,
+           100.0 * cpu / wall);
+    PrintThreads("mainctl", threads0, threads1, wall, nullptr);
+    if (recorder > 0) {
+        const double rest = PrintThreads("camwriter", recThreads0, recThreads1, wall, "QENBB");
+        printf("camwriter without its engine threads: %.2f %% of one core (target below 0.5 %%)\n", rest);
+    } else {
+        printf("camwriter did not start\n");
+    }
     printf("memory: peak RSS %.2f MiB, RSS %.2f MiB at the end of the idle period\n", hwm / 1024.0, rss / 1024.0);
     printf("IPC record to handler: %zu of %d samples, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", ms.size(), samples,
            Percentile(ms, 0.50), Percentile(ms, 0.99), Percentile(ms, 1.0));

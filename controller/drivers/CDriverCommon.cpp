@@ -88,6 +88,10 @@ int CDriverCommon::StartThread(int periodMs, void* (*entry)(void*)) {
         return 0;
     }
     m_threadStarted = true;
+    // Named after the driver, so per-thread figures (top -H, /proc) say whose.
+    char name[16];
+    snprintf(name, sizeof name, "%s", GetName());
+    pthread_setname_np(m_thread, name);
     DrvDebug(0, "thread - create ok : pid - %d, tid - %ld\n", 0, static_cast<long>(m_thread));
     return 1;
 }
@@ -106,23 +110,24 @@ void CDriverCommon::StopThread() {
     DrvDebug(2, "thread - destroy\n");
 }
 
-bool CDriverCommon::PeriodWait() {
+bool CDriverCommon::StopWait(int ms) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait_for(lock, std::chrono::milliseconds(m_period.load()), [this] { return m_run.load() == 0; });
+    m_cond.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [this] { return m_run.load() == 0; });
     return m_run.load() != 0;
 }
+
+bool CDriverCommon::PeriodWait() { return StopWait(m_period.load()); }
 
 bool CDriverCommon::DeadlineWait() {
     const int period = m_period.load();
     const uint64_t now = Clock_GetSystemElapseMSEC();
-    if (now < m_lastWake) {
-        SleepMs(period);
-    } else {
+    int wait = period;
+    if (now >= m_lastWake) {
         const uint64_t passed = now - m_lastWake;
         const uint64_t target = period > 1 ? static_cast<uint64_t>(period - 1) : 0;
-        SleepMs(passed >= target ? 1 : static_cast<int>(target - passed));
+        wait = passed >= target ? 1 : static_cast<int>(target - passed);
     }
-    if (m_run.load() == 0) return false;
+    if (!StopWait(wait)) return false;
     m_lastWake = Clock_GetSystemElapseMSEC();
     return true;
 }

@@ -36,9 +36,11 @@ protected:
     // Under the base mutex clears the run and enable flags and signals, then
     // joins the thread (after 1 ms) and logs "thread - destroy\n".
     void StopThread();
-    // Waits one period on the base condition, which a stop signals, so the
-    // wait ends at once on a stop without waking to look at the run flag.
-    // False as soon as the flag is clear.
+    // Waits ms on the base condition, which a stop signals, so the wait ends
+    // at once on a stop without waking to look at the run flag. False as soon
+    // as the flag is clear.
+    bool StopWait(int ms);
+    // StopWait of one period.
     bool PeriodWait();
     // Deadline wait on the elapsed-milliseconds clock, measured from the end
     // of the previous wait. False when the run flag was found clear.

@@ -38,10 +38,4 @@ int CGear::IsReverse() { return 0; }
 
 int CGear::IsChanged() { return 0; }
 
-int CGear::Wait(int ms) {
-    for (int i = 0; i < ms; ++i) {
-        if (m_run.load() == 0) return 0;
-        usleep(1000);
-    }
-    return 1;
-}
+int CGear::Wait(int ms) { return StopWait(ms) ? 1 : 0; }

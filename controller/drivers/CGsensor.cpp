@@ -351,9 +351,9 @@ void* CGsensor::GsensorThreadMain(void* self) {
 void CGsensor::GsensorThread() {
     ThreadStart();
     while (DeadlineWait()) {
-        int pause = Cycle(Clock_GetSystemTime());
-        // The pause of a retry, in steps that a stop ends at once.
-        for (; pause > 0 && m_run.load() != 0; pause -= 10) usleep(10 * 1000);
+        const int pause = Cycle(Clock_GetSystemTime());
+        // The pause of a retry, which a stop ends at once.
+        if (pause > 0 && !StopWait(pause)) break;
     }
     DrvDebug(2, "end Thread\n");
 }

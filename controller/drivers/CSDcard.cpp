@@ -102,13 +102,7 @@ void CSDcard::SetPaths(const char* partName) {
     snprintf(m_paths.devPath, sizeof m_paths.devPath, "/dev/%s", partName);
 }
 
-bool CSDcard::Pause(int ms) {
-    for (int i = 0; i < ms; i += 10) {
-        if (m_run.load() == 0) return false;
-        usleep(10 * 1000);
-    }
-    return m_run.load() != 0;
-}
+bool CSDcard::Pause(int ms) { return StopWait(ms); }
 
 int CSDcard::SDReady(int slot) {
     if (BadSlot(slot, "SDReady")) return 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,10 +19,21 @@
 namespace {
 
 // Every chip of every bus, and which descriptor belongs to which bus.
+// A bus table as last read, and which file it was read from: boardctl writes a
+// table beside the old one and renames it, so a new table is a new file.
+struct Table {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    std::map<int, std::string> chips;
+};
+
 struct Buses {
     std::recursive_mutex mutex;
     std::map<std::string, std::map<int, std::unique_ptr<BoardI2cChip>>> chips;
     std::map<int, std::string> openBus;
+    std::map<std::string, Table> tables;
     std::set<std::string> clashes;
 };
 
@@ -86,7 +98,7 @@ std::string ReadTable(int fd) {
         if (n <= 0) break;
         text.append(buf, static_cast<size_t>(n));
         off += n;
-        // A short read is the end: the bus is read on every transfer.
+        // A short read is the end of the table.
         if (static_cast<size_t>(n) < sizeof buf || text.size() > 16384) break;
     }
     return text;
@@ -103,6 +115,24 @@ void TakeShock(const std::string& bus, const std::map<int, std::string>& table) 
     for (const auto& entry : table) {
         if (BoardI2cChip* chip = ChipAt(bus, table, entry.first)) chip->Shock(static_cast<int>(g * 256.0));
     }
+}
+
+// The bus's table, read again only when its file changed, so a transfer on
+// an unchanged bus costs one fstat instead of a read and a parse.
+const std::map<int, std::string>& TableOf(const std::string& bus, int fd) {
+    Table& t = TheBuses().tables[bus];
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (known && st.st_dev == t.dev && st.st_ino == t.ino && st.st_size == t.size &&
+        st.st_mtim.tv_sec == t.mtime.tv_sec && st.st_mtim.tv_nsec == t.mtime.tv_nsec) {
+        return t.chips;
+    }
+    t.chips = ParseTable(bus, ReadTable(fd));
+    t.dev = known ? st.st_dev : 0;
+    t.ino = known ? st.st_ino : 0;
+    t.size = known ? st.st_size : -1;
+    t.mtime = known ? st.st_mtim : timespec{};
+    return t.chips;
 }
 
 }  // namespace
@@ -145,7 +175,7 @@ int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
         errno = ENOTTY;
         return -1;
     }
-    const std::map<int, std::string> table = ParseTable(bus->second, ReadTable(fd));
+    const std::map<int, std::string>& table = TableOf(bus->second, fd);
     TakeShock(bus->second, table);
     for (unsigned i = 0; i < data->nmsgs; ++i) {
         const i2c_msg& m = data->msgs[i];

@@ -2,11 +2,15 @@
 // project's service on BB_IPC_KEY and prints them as hex, one per line.
 //   ipc_peer recv TYPE COUNT TIMEOUT_MS   print "<812 bytes hex>" per record
 //   ipc_peer send TYPE ID SIZE HEXDATA
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "BbLog.h"
 #include "ipcmessage.h"
@@ -32,6 +36,12 @@ int main(int argc, char** argv) {
         const int type = atoi(argv[2]);
         const int count = atoi(argv[3]);
         const long long deadline = NowMs() + atoi(argv[4]);
+        // The receive waits in the kernel; the deadline ends it with a wake.
+        std::atomic<bool> finished{false};
+        std::thread timer([&] {
+            while (!finished.load() && NowMs() < deadline) usleep(1000);
+            IPCMessageWake(type);
+        });
         int got = 0;
         while (got < count && NowMs() < deadline) {
             IPCMessage m;
@@ -42,6 +52,8 @@ int main(int argc, char** argv) {
             fflush(stdout);
             ++got;
         }
+        finished.store(true);
+        timer.join();
         return got == count ? 0 : 1;
     }
     if (mode == "send" && argc == 6) {

@@ -4,8 +4,17 @@
 #include <sys/ipc.h>
 #include <sys/msg.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BbLog.h"
@@ -133,12 +142,126 @@ TEST_F(IpcService, ClearDropsEveryTypeAndRemoveDeletesTheQueue) {
     EXPECT_LT(msgget(board.IpcKey(), 0), 0);
 }
 
-TEST_F(IpcService, ReceiveBlockedReturnsWithinItsBound) {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double MsSince(Steady::time_point t) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
+}
+
+// A receiver blocked on one type in its own thread; its result and when it came.
+struct BlockedReceiver {
+    explicit BlockedReceiver(int type)
+        : type(type), thread([this, type] {
+              result = IPCMessageReceiveBlocked(&msg, type);
+              at = Steady::now();
+              done.store(true);
+          }) {}
+    ~BlockedReceiver() {
+        // A failed check leaves no thread blocked behind it.
+        if (!done.load()) IPCMessageWake(type);
+        if (thread.joinable()) thread.join();
+    }
+    bool Returned(double withinMs) {
+        const auto end = Steady::now() + std::chrono::microseconds(static_cast<int64_t>(withinMs * 1000));
+        while (!done.load() && Steady::now() < end) std::this_thread::yield();
+        return done.load();
+    }
+    const int type;
+    IPCMessage msg{};
+    int result = 99;
+    Steady::time_point at;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// Long enough for a blocked receiver to be inside msgrcv.
+void LetItBlock() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+void NoOp(int) {}
+
+}  // namespace
+
+TEST_F(IpcService, ABlockedReceiverTakesItsRecordAtOnceAndLeavesOtherTypesQueued) {
+    double best = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
+        LetItBlock();
+        IPCMessage other = Make(IPC_MSG_TYPE_CAMWRITER, 4001 + i, 4, 1);
+        ASSERT_EQ(IPCMessageSend(&other), 1);
+        ASSERT_FALSE(r.Returned(5)) << "woken by a record of another type";
+        IPCMessage mine = Make(IPC_MSG_TYPE_MAINCTL, 1017, 4, 2);
+        const Steady::time_point sent = Steady::now();
+        ASSERT_EQ(IPCMessageSend(&mine), 1);
+        ASSERT_TRUE(r.Returned(2000));
+        r.thread.join();
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.msg.id, 1017);
+        best = std::min(best, std::chrono::duration<double, std::milli>(r.at - sent).count());
+    }
+    // The best of ten, so a loaded machine's scheduling does not decide it.
+    EXPECT_LT(best, 1.0);
     IPCMessage m;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), 0);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(ms, 45);
-    EXPECT_LT(ms, 200);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_CAMWRITER, 1), 1);
+        EXPECT_EQ(m.id, 4001 + i);
+    }
+}
+
+TEST_F(IpcService, AWakeEndsTheWaitAndAnotherProcesssLeftoverWakeDoesNot) {
+    // A wake left on the queue by an earlier process (another pid).
+    const int32_t stale[3] = {INT32_MIN, 0, static_cast<int32_t>(getpid()) + 1};
+    ASSERT_EQ(RawSend(board.IpcKey(), IPC_MSG_TYPE_MAINCTL, stale, sizeof stale), 0);
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
+        LetItBlock();
+        ASSERT_FALSE(r.Returned(10)) << "a wake of another process ended the wait";
+        const Steady::time_point woken = Steady::now();
+        ASSERT_EQ(IPCMessageWake(IPC_MSG_TYPE_MAINCTL), 1);
+        ASSERT_TRUE(r.Returned(2000));
+        r.thread.join();
+        EXPECT_EQ(r.result, 0);
+        best = std::min(best, std::chrono::duration<double, std::milli>(r.at - woken).count());
+    }
+    EXPECT_LT(best, 1.0);
+    // Nothing of the wakes is left for the next receive, nor is a wake ever
+    // handed out as a record.
+    IPCMessage m;
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 0);
+    ASSERT_EQ(IPCMessageWake(IPC_MSG_TYPE_MAINCTL), 1);
+    EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 1), 0);
+    EXPECT_EQ(msgrcv(msgget(board.IpcKey(), 0), &m, 808, IPC_MSG_TYPE_MAINCTL, IPC_NOWAIT), -1);
+    EXPECT_EQ(IPCMessageWake(1234), -1);
+}
+
+TEST_F(IpcService, ASignalEndsTheWaitWithNone) {
+    struct sigaction sa {};
+    sa.sa_handler = NoOp;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    {
+        BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
+        LetItBlock();
+        pthread_kill(r.thread.native_handle(), SIGUSR1);
+        ASSERT_TRUE(r.Returned(2000));
+        EXPECT_EQ(r.result, 0);
+    }
+    sigaction(SIGUSR1, &old, nullptr);
+}
+
+TEST_F(IpcService, RemovingTheQueueEndsTheWaitWithAnErrorAndNothingSpins) {
+    BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
+    LetItBlock();
+    ASSERT_EQ(IPCMessageRemove(), 1);
+    ASSERT_TRUE(r.Returned(2000));
+    EXPECT_EQ(r.result, -1);
+    EXPECT_LT(msgget(board.IpcKey(), 0), 0) << "the receiver made the queue again";
+    // Later receives fail at once instead of waiting on a queue that is gone.
+    IPCMessage m;
+    const Steady::time_point t = Steady::now();
+    EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), -1);
+    EXPECT_LT(MsSince(t), 100.0);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -37,7 +39,42 @@ TEST_F(SystemQueue, TakesByTypeInPostingOrder) {
     EXPECT_EQ(SystemMessageReceive(&m, 100, 0), 0);
     ASSERT_EQ(SystemMessageReceiveBlocked(&m, 200), 1);
     EXPECT_EQ(m.id, 2);
-    EXPECT_EQ(SystemMessageReceiveBlocked(&m, 200), 0);
+}
+
+TEST_F(SystemQueue, ABlockedReceiveEndsAtAPostOfItsTypeOrAWakeAndNeverOnItsOwn) {
+    using Steady = std::chrono::steady_clock;
+    std::atomic<int> result{99};
+    SystemMessage got{};
+    auto receiver = [&] { result.store(SystemMessageReceiveBlocked(&got, 100)); };
+    auto waitResult = [&](int ms) {
+        const auto end = Steady::now() + std::chrono::milliseconds(ms);
+        while (result.load() == 99 && Steady::now() < end) std::this_thread::yield();
+        return result.load();
+    };
+    std::thread t(receiver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SystemMessage other = Msg(200, 5);
+    SystemMessageSend(&other);
+    EXPECT_EQ(waitResult(100), 99) << "a wait ended without a message of its type";
+    SystemMessage mine = Msg(100, 6);
+    SystemMessageSend(&mine);
+    EXPECT_EQ(waitResult(2000), 1);
+    EXPECT_EQ(got.id, 6);
+    t.join();
+
+    result.store(99);
+    std::thread w(receiver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SystemMessageWake();
+    EXPECT_EQ(waitResult(2000), 0);
+    w.join();
+
+    result.store(99);
+    std::thread r(receiver);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SystemMessageRemove();
+    EXPECT_EQ(waitResult(2000), 0);
+    r.join();
 }
 
 TEST_F(SystemQueue, ClearAndRemoveFreeTheirPayloads) {

@@ -73,7 +73,7 @@ void* GuiIpcThread(void* arg) {
     GuiIpcApplyStartMode(mode);
     while (gRun.load() != 0) {
         IPCMessage msg;
-        // Waits up to about 50 ms for a record, so a stop is seen soon.
+        // Waits for a record; a stop wakes it.
         if (IPCMessageReceiveBlocked(&msg, IPC_MSG_TYPE_PANELVIEW) < 1) {
             usleep(10000);
             continue;

@@ -324,14 +324,14 @@ void GuiInit(int32_t startMode) {
 void GuiDestroy() {
     if (gUiThreadMade) {
         GuiUiThreadRunFlag().store(0);
-        usleep(1000);
+        SystemMessageWake();
         pthread_join(gUiThread, nullptr);
         gUiThreadMade = false;
         GuiLog(0, "GuiDestroy\n");
     }
     if (gIpcThreadMade) {
         GuiIpcThreadRunFlag().store(0);
-        usleep(1000);
+        IPCMessageWake(IPC_MSG_TYPE_PANELVIEW);
         pthread_join(gIpcThread, nullptr);
         gIpcThreadMade = false;
         GuiLog(0, "IPC Gui Destroy\n");

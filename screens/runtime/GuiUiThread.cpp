@@ -26,7 +26,7 @@ void* GuiUiThread(void*) {
     GuiClearPlayListInfo();
     while (gRun.load() != 0) {
         SystemMessage msg{};
-        // Waits a little for a request; a post wakes it at once.
+        // Waits for a request; a stop wakes it.
         if (SystemMessageReceiveBlocked(&msg, GUI_MSG_TYPE_UI) < 1) {
             usleep(10000);
             continue;

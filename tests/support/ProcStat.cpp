@@ -1,5 +1,8 @@
 #include "ProcStat.h"
 
+#include <dirent.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,8 +11,10 @@
 
 namespace bbtest {
 
-long long ProcCpuTicks(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+namespace {
+
+long long StatTicks(const std::string& path) {
+    std::ifstream f(path);
     std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const size_t close = s.rfind(')');
     if (close == std::string::npos) return 0;
@@ -24,6 +29,53 @@ long long ProcCpuTicks(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+std::string FirstLine(const std::string& path) {
+    std::ifstream f(path);
+    std::string line;
+    std::getline(f, line);
+    return line;
+}
+
+bool IsNumber(const char* name) { return name[0] >= '0' && name[0] <= '9'; }
+
+}  // namespace
+
+long long ProcCpuTicks(pid_t pid) { return StatTicks("/proc/" + std::to_string(pid) + "/stat"); }
+
+std::map<int, std::pair<std::string, long long>> ProcThreadTicks(pid_t pid) {
+    std::map<int, std::pair<std::string, long long>> out;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return out;
+    while (dirent* e = readdir(d)) {
+        if (!IsNumber(e->d_name)) continue;
+        const std::string t = dir + "/" + e->d_name;
+        out[atoi(e->d_name)] = {FirstLine(t + "/comm"), StatTicks(t + "/stat")};
+    }
+    closedir(d);
+    return out;
+}
+
+pid_t ProcOfBoard(const char* name, const std::string& root) {
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return -1;
+    pid_t found = -1;
+    const std::string want = "BB_BOARD_ROOT=" + root + '\0';
+    while (dirent* e = readdir(d)) {
+        if (!IsNumber(e->d_name)) continue;
+        const std::string p = std::string("/proc/") + e->d_name;
+        if (FirstLine(p + "/comm") != name) continue;
+        std::ifstream env(p + "/environ");
+        const std::string all((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+        if (all.find(want) != std::string::npos) {
+            found = atoi(e->d_name);
+            break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 long ProcStatusKb(pid_t pid, const char* key) {

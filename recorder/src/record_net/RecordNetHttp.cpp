@@ -70,7 +70,7 @@ static_assert(sizeof kRoutes / sizeof kRoutes[0] == 38, "the phone application's
 void* bbHttpMsgProc(void*);
 
 struct HttpService {
-    NetThread thread{"NetHttp", bbHttpMsgProc};
+    NetThread thread{"NetHttp", bbHttpMsgProc, IPC_MSG_TYPE_HTTPD};
     QZX_HTTP_PARAM param{};
     std::atomic<void*> server{nullptr};  // NetHttp's own
 };
@@ -270,6 +270,7 @@ void NetThread::Stop() {
         h = handle_;
         handle_ = nullptr;
     }
+    if (h != nullptr) IPCMessageWake(wakeType_);
     QZX_ThreadDelete(h);
 }
 

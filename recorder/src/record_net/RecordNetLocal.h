@@ -65,11 +65,13 @@ int sendsignal(void* ctx);
 // A thread of the service: started once, ended by clearing its run flag.
 class NetThread {
 public:
-    NetThread(const char* name, void* (*entry)(void*)) : name_(name), entry_(entry) {}
+    // wakeType: the IPC type its thread waits on, woken by Stop.
+    NetThread(const char* name, void* (*entry)(void*), int wakeType)
+        : name_(name), entry_(entry), wakeType_(wakeType) {}
     // 0 when it runs (already, or now), -1 (traced with failure) when it
     // cannot be made.
     int Start(const char* failure);
-    // Clears the run flag and joins.
+    // Clears the run flag, wakes the thread's receive and joins.
     void Stop();
     bool Running();
     bool Run() const { return run_.load() != 0; }
@@ -77,6 +79,7 @@ public:
 private:
     const char* name_;
     void* (*entry_)(void*);
+    int wakeType_;
     std::mutex mu_;
     std::atomic<int> run_{0};
     void* handle_ = nullptr;

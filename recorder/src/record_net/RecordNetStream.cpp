@@ -16,7 +16,7 @@
 namespace {
 
 void* bbStreamingMsgProc(void*);
-NetThread gStream{"NetStreaming", bbStreamingMsgProc};
+NetThread gStream{"NetStreaming", bbStreamingMsgProc, IPC_MSG_TYPE_STREAMER};
 
 void* bbStreamingMsgProc(void*) {
     IPCMessage m;

@@ -74,8 +74,13 @@ int main() {
             Send(it->report, name, static_cast<int>(strlen(name) + 1));
             it = clips.erase(it);
         }
+        // The alive reports and the clips' ends are due on their own time,
+        // so the stand-in looks for commands between them.
         IPCMessage m;
-        if (IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_CAMWRITER) != 1) continue;
+        if (IPCMessageReceive(&m, IPC_MSG_TYPE_CAMWRITER, 1) != 1) {
+            usleep(10 * 1000);
+            continue;
+        }
         CAMWRITER_INFO info{};
         memcpy(&info, m.data, static_cast<size_t>(m.size) < sizeof info ? static_cast<size_t>(m.size) : sizeof info);
         printf("[STANDIN] command %d mode %d\n", m.id, info.recordMode);
