@@ -2,6 +2,7 @@
 // the worker's set-up sequence against an adapter played on the other end
 // of a pseudo-terminal.
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,17 @@ TEST(ObdEco, TheLevelTable) {
                         {1800, 70, 0},  {2400, 70, 1},  {2000, 90, 0},  {2601, 90, 2},  {2500, 100, 1},
                         {2200, 120, 0}, {2400, 130, 0}, {3000, 130, 1}, {3001, 200, 2}};
     for (const Row& r : rows) EXPECT_EQ(CObd::GetEcoLevel(r.rpm, r.speed), r.level) << r.rpm << " " << r.speed;
+}
+
+TEST_F(ObdParse, TheCardsReplayFeedsTheParser) {
+    EXPECT_EQ(drv.StartSimulation(), 0);  // no obd.log on the card
+    std::ofstream(board.Path("/mnt/mmc/CONFIG/obd.log")) << "x\r\n" << kFull;
+    ASSERT_EQ(drv.StartSimulation(), 1);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Info().speed == 55; }, std::chrono::seconds(5)));
+    EXPECT_EQ(drv.GetReady(), 1);
+    EXPECT_EQ(drv.GetConnect(), 1);
+    drv.StopSimulation();
+    EXPECT_TRUE(WaitLogged("end ongps debug Thread\n"));
 }
 
 class ObdLink : public DriverFixture {
