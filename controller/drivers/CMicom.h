@@ -92,7 +92,6 @@ private:
     char m_version[10] = "0.00";
     std::atomic<int> m_ready{1}, m_key{0}, m_acc{1}, m_dc{1}, m_temperature{0};
     char m_path[128] = {};
-    int m_gpio = -1;
 
     pthread_t m_commandThread{};
     bool m_commandStarted = false;

@@ -17,12 +17,20 @@
 #include "CMicom.h"
 #include "DriverFixture.h"
 #include "MicomFrame.h"
+#include "PtyPeer.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 Bytes Of(const MICOM_FRAME& f) { return Bytes(&f.uniqueID, &f.uniqueID + sizeof f); }
+
+MICOM_FRAME Request(PtyPeer& peer) {
+    const Bytes b = peer.Read(8);
+    MICOM_FRAME f{};
+    if (b.size() == 8) memcpy(&f, b.data(), 8);
+    return f;
+}
 
 MICOM_FRAME Answer(const MICOM_FRAME& req, uint8_t data, uint8_t d4 = 0, uint8_t d5 = 0, uint8_t d6 = 0) {
     MICOM_FRAME f{req.uniqueID, req.cmd, req.reg, data, d4, d5, d6, 0};
@@ -60,104 +68,48 @@ TEST(MicomFrame, BytesChecksumAndSequence) {
     }
 }
 
-// The far end of the driver's serial port.
-class Peer {
-public:
-    explicit Peer(bbtest::TestBoard& board) {
-        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(fd_, 0);
-        grantpt(fd_);
-        unlockpt(fd_);
-        termios t{};
-        tcgetattr(fd_, &t);
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-        EXPECT_EQ(symlink(ptsname(fd_), board.Path("/dev/ttyAMA2").c_str()), 0);
-    }
-    ~Peer() { Close(); }
-    void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-    // Exactly n bytes within the time, else what came.
-    Bytes Read(size_t n, int ms = 3000) {
-        Bytes out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (out.size() < n && std::chrono::steady_clock::now() < end) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            uint8_t b[256];
-            const ssize_t got = read(fd_, b, std::min(sizeof b, n - out.size()));
-            if (got <= 0) {
-                // The driver's side closed: the link reopens it for the update.
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            out.insert(out.end(), b, b + got);
-        }
-        return out;
-    }
-    MICOM_FRAME Request() {
-        const Bytes b = Read(8);
-        MICOM_FRAME f{};
-        if (b.size() == 8) memcpy(&f, b.data(), 8);
-        return f;
-    }
-    void Write(const Bytes& b) { EXPECT_EQ(write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-    void Write(const MICOM_FRAME& f) { Write(Of(f)); }
-
-private:
-    int fd_ = -1;
-};
-
 class MicomTest : public DriverFixture {
 protected:
-    // Waits for a log line holding text.
-    bool WaitLogged(const std::string& text, int ms = 5000) {
-        return bbtest::WaitFor([&] { return Logged(text); }, std::chrono::milliseconds(ms));
-    }
-
     bbtest::TestBoard board;
-    Peer peer{board};
+    PtyPeer peer{board, "/dev/ttyAMA2"};
 };
 
 TEST_F(MicomTest, TheLinkAsksTheStatusAndVersionAndIgnoresBrokenAnswers) {
     CMicom drv(6, "Micom Driver");
     drv.SetAnswerTimeout(400);
     ASSERT_EQ(drv.StartCommandThread(), 1);
-    MICOM_FRAME req = peer.Request();
+    MICOM_FRAME req = Request(peer);
     EXPECT_EQ(Of(req), (Bytes{0x01, 0x02, 0x03, 0x00, 0, 0, 0, 0xF9}));
     // Supply out, ignition in, key down, 40 degrees.
-    peer.Write(Answer(req, 0x0A, 40, 0x11, 0x22));
+    peer.Write(Of(Answer(req, 0x0A, 40, 0x11, 0x22)));
     ASSERT_TRUE(WaitLogged("[REG READ] input status(0x0a) - DC:OUT, ACC:IN, RESET:NONE, KEY:DOWN, UP:NONE, Temp:40"));
     EXPECT_EQ(drv.GetMicomDC(), 0);
     EXPECT_EQ(drv.GetMicomACC(), 1);
     EXPECT_EQ(drv.GetMicomKey(), 1);
     EXPECT_EQ(drv.GetMicomTemperature(), 40);
 
-    req = peer.Request();
+    req = Request(peer);
     EXPECT_EQ(req.uniqueID, 2);
     EXPECT_EQ(req.cmd, MICOM_CMD_VERSION);
     MICOM_FRAME bad = Answer(req, 0, 9, 9, 9);
     bad.checksum ^= 0xFF;
-    peer.Write(bad);
+    peer.Write(Of(bad));
     ASSERT_TRUE(WaitLogged("[RES ERROR] checksum"));
-    peer.Write(Answer(MicomFrameMake(77, MICOM_CMD_VERSION, 0, 0), 0, 9, 9, 9));
+    peer.Write(Of(Answer(MicomFrameMake(77, MICOM_CMD_VERSION, 0, 0), 0, 9, 9, 9)));
     ASSERT_TRUE(WaitLogged("[RES ERROR] unqueID - 4d/2"));
     peer.Write(Bytes{0, MICOM_CMD_DEBUG, 'b', 'o', 'o', 't', 0, 0});
     ASSERT_TRUE(WaitLogged("[DEBUG] - boot\n"));
-    peer.Write(Answer(req, 0, 1, 2, 3));
+    peer.Write(Of(Answer(req, 0, 1, 2, 3)));
     ASSERT_TRUE(WaitLogged("[VERSION] - 1.23\n"));
     char version[10] = {};
     drv.GetVersion(version);
     EXPECT_STREQ(version, "1.23");
 
     // Unanswered: after the time-out the same request goes again under the next number.
-    req = peer.Request();
+    req = Request(peer);
     EXPECT_EQ(req.uniqueID, 3);
     ASSERT_TRUE(WaitLogged("[TIMEOUT] uniqueID:3, cmd:2, reg:0"));
-    const MICOM_FRAME again = peer.Request();
+    const MICOM_FRAME again = Request(peer);
     EXPECT_EQ(again.uniqueID, 4);
     EXPECT_EQ(again.cmd, req.cmd);
     EXPECT_EQ(again.reg, req.reg);
@@ -186,11 +138,11 @@ struct Bootloader {
     std::map<uint32_t, Bytes> blocks;
     std::atomic<bool> went{false};
 
-    void Run(Peer& peer, int dieAfter) {
+    void Run(PtyPeer& peer, int dieAfter) {
         for (;;) {
-            const MICOM_FRAME req = peer.Request();
+            const MICOM_FRAME req = Request(peer);
             if (req.uniqueID == 0) return;
-            peer.Write(Answer(req, 0));
+            peer.Write(Of(Answer(req, 0)));
             if (req.cmd == MICOM_CMD_UPGRADE_RESET) break;
         }
         auto ack = [&] { peer.Write(Bytes{0x79}); };

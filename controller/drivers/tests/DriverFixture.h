@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         }
         return false;
+    }
+    // Waits until a line holds text.
+    bool WaitLogged(const std::string& text, int ms = 5000) {
+        return bbtest::WaitFor([&] { return Logged(text); }, std::chrono::milliseconds(ms));
     }
     int CountLogged(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex_);
