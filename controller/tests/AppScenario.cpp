@@ -1,5 +1,7 @@
 #include "AppScenario.h"
 
+#include "BoardClock.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,9 +84,19 @@ AppScenario::AppScenario(const std::function<void(TestBoard&)>& prepare) {
     AppSetModelName();
     AppSetChipID();
     AppSetCurrPath((board_.Root() + "/mnt/blackbox/bin/mainctl").c_str());
-    // The rear camera's decoder waits pass at once, as the timers do.
+    // The rear camera's decoder waits pass at once, as the timers do; only the
+    // driver sees that speed-up, not the board clock, which starts first (as
+    // the controller's own start makes it).
+    BoardClockStart();
+    const char* speed = getenv("BB_SIM_SPEED");
+    const std::string savedSpeed = speed != nullptr ? speed : "";
     setenv("BB_SIM_SPEED", "1000", 0);
     DeviceDrvInit();
+    if (speed != nullptr) {
+        setenv("BB_SIM_SPEED", savedSpeed.c_str(), 1);
+    } else {
+        unsetenv("BB_SIM_SPEED");
+    }
     // The board's temperature as the whole averaging window.
     SetTemperature(-1);
     TakeCardReport(&cardReport_);

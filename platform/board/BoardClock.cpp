@@ -1,5 +1,7 @@
 #include "BoardClock.h"
 
+#include "BoardI2cChip.h"
+
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -173,11 +175,15 @@ bool BoardSetWallTime(time_t t) {
     }
     if (BoardRoot().empty()) return false;
     BoardJournal("clock set %lld", static_cast<long long>(t));
-    std::lock_guard<std::mutex> lock(gMutex);
-    Anchor a;
-    a.speed = LoadLocked().speed;
-    a.hostMs = HostMs();
-    a.boardMs = static_cast<int64_t>(t) * 1000;
-    WriteLocked(a);
+    const time_t before = BoardWallTime();
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        Anchor a;
+        a.speed = LoadLocked().speed;
+        a.hostMs = HostMs();
+        a.boardMs = static_cast<int64_t>(t) * 1000;
+        WriteLocked(a);
+    }
+    BoardI2cWallTimeSet(static_cast<long long>(t) - static_cast<long long>(before));
     return access(ClockPath().c_str(), F_OK) == 0;
 }

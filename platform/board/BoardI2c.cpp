@@ -218,4 +218,14 @@ void BoardI2cShockBus(const char* busPath) {
     }
 }
 
+void BoardI2cTimePassed(long long seconds) {
+    Buses& b = TheBuses();
+    std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    for (auto& bus : b.chips) {
+        for (auto& chip : bus.second) chip.second->TimePassed(seconds);
+    }
+}
+
+void BoardI2cWallTimeSet(long long seconds) { BoardI2cTimePassed(-seconds); }
+
 std::recursive_mutex& BoardI2cMutex() { return TheBuses().mutex; }

@@ -49,6 +49,8 @@ public:
     // One message to the address offset from the chip's own: a plain
     // register-pointer read or write unless the chip says otherwise.
     virtual bool Access(int offset, bool read, uint8_t* bytes, size_t n);
+    // Time the board spent asleep: a chip that keeps time counts it too.
+    virtual void TimePassed(long long seconds) { (void)seconds; }
 
 protected:
     // The value a read of reg returns; the data and status registers come
@@ -96,6 +98,11 @@ std::unique_ptr<BoardI2cChip> BoardI2cMakeChip(const std::string& model);
 BoardI2cChip* BoardI2cFindChip(const char* busPath, int address);
 // A shock felt by every chip of the bus (the scripted wake-ups use it).
 void BoardI2cShockBus(const char* busPath);
+// The board slept for seconds: every chip made so far on every bus counts it.
+void BoardI2cTimePassed(long long seconds);
+// The board's time was set, moving it by seconds: chips that keep time stay
+// where they were.
+void BoardI2cWallTimeSet(long long seconds);
 // The one lock of the buses and their chips (recursive: a transfer holds it
 // while it calls the chip).
 std::recursive_mutex& BoardI2cMutex();

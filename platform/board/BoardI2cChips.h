@@ -102,6 +102,7 @@ public:
     // The chip's time as the board clock's local time.
     time_t Time() const;
     void SetTime(time_t t);
+    void TimePassed(long long seconds) override;
     // The seven time bytes of the last time write as they came on the bus
     // (mirrored); empty before one.
     std::vector<uint8_t> LastTimeWrite() const;

@@ -16,8 +16,11 @@ uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
 int Dec(uint8_t v) { return (v & 0x0f) + (v >> 4) * 10; }
 
 
-// The chip runs at the host's pace; as delivered it shows the board's clock.
-long long Host() { return static_cast<long long>(time(nullptr)); }
+// The chip counts at the board clock's pace (BB_SIM_SPEED, the sleeps the
+// board scripts), but a setting of the board's time does not move it: the
+// board clock tells it so (BoardI2cWallTimeSet). As delivered it shows the
+// board's clock.
+long long Host() { return static_cast<long long>(BoardWallTime()); }
 
 }  // namespace
 
@@ -49,6 +52,11 @@ void I2cChipS35390a::SetRawTime(const uint8_t bytes[7]) {
 time_t I2cChipS35390a::Time() const {
     std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
     return static_cast<time_t>(Host() + delta_);
+}
+
+void I2cChipS35390a::TimePassed(long long seconds) {
+    std::lock_guard<std::recursive_mutex> lock(BoardI2cMutex());
+    delta_ += seconds;
 }
 
 void I2cChipS35390a::SetTime(time_t t) {

@@ -4,6 +4,7 @@
 #include "qenplayer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -149,6 +150,8 @@ TEST_F(QenPlayer, ReadsFfmpegClipsThroughTheirIndex) {
     const std::string host = board.Path("/mnt/mmc/ff.avi");
     ASSERT_EQ(system(("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=30 -t 2 -c:v mjpeg '" + host + "'").c_str()),
               0);
+    // A board without a frame buffer: the clip plays all the same.
+    unlink(board.Path("/dev/fb0").c_str());
     Open("/mnt/mmc/ff.avi");
     QENPLAYER_MEDIA_INFO info{};
     ASSERT_EQ(QENPLAYER_GetMediaInfo(h, 0, &info), 0);
