@@ -104,6 +104,24 @@ class Boardctl(unittest.TestCase):
             self.assertEqual(r.returncode, 0)
             self.assertIn("boardctl [-r DIR] shock [G]", r.stdout)
 
+    def test_a_key_press_holds_its_lines_low_then_releases_them(self):
+        with bbtest.Board() as b:
+            lines = ["/sys/class/gpio/gpio%d/value" % n for n in (200, 199, 201)]
+            self.assertEqual([b.read(l) for l in lines], ["1\n"] * 3, "the buttons rest released")
+            p = subprocess.Popen([bbtest.program("boardctl"), "-r", b.root, "key", "format", "hold", "1500"])
+            self.assertTrue(bbtest.wait_for(lambda: [b.read(l) for l in lines] == ["1\n", "0\n", "0\n"], 2.0))
+            self.assertEqual(p.wait(timeout=10), 0)
+            self.assertEqual([b.read(l) for l in lines], ["1\n"] * 3)
+            for args in (["key", "horn", "short"], ["key", "manual", "hold", "0"], ["key", "manual", "hold", "5x"],
+                         ["key", "manual", "tap"], ["key", "manual", "short", "5"]):
+                r = subprocess.run([bbtest.program("boardctl"), "-r", b.root] + args, capture_output=True)
+                self.assertEqual(r.returncode, 2, args)
+            self.assertEqual([b.read(l) for l in lines], ["1\n"] * 3)
+            # The unit keeps its pass phrase when its root is made again.
+            cfg = b.read("/mnt/blackbox/bin/network_ap.cfg")
+            subprocess.run([bbtest.program("boardctl"), "init", b.root], check=True)
+            self.assertEqual(b.read("/mnt/blackbox/bin/network_ap.cfg"), cfg)
+
     def test_the_card_is_taken_out_and_put_back(self):
         with bbtest.Board() as b:
             def run(*args):

@@ -1,7 +1,7 @@
 // Live view and recorded video for the phone, and the thread "NetStreaming"
-// (type 8000). The streamer is not driven yet: the thread takes what is sent
-// to its type, and the handlers answer their refusals; the requests they
-// would start are refused as not available.
+// (type 8000). The streamer is not driven yet: the thread answers a stop
+// with success and a start with failure, and the handlers answer their
+// refusals; the requests they would start are refused as not available.
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "IpcMessage.h"
+#include "RecordEvent.h"
 #include "RecordNet.h"
 #include "RecordNetLocal.h"
 #include "ipcmessage.h"
@@ -25,7 +26,23 @@ void* bbStreamingMsgProc(void*) {
             usleep(50 * 1000);
             continue;
         }
-        NET_TRACE(2, "%s: IPC msg(%X) not handled.\n", "bbStreamingMsgProc", static_cast<unsigned>(m.id));
+        switch (m.id) {
+            case IPC_MSG_ID_STREAMER_STOPLIVE:
+            case IPC_MSG_ID_STREAMER_STOPVOD:
+                // Nothing streams: the stop has nothing to undo and succeeds.
+                RecordNetReadyStatus(0);
+                break;
+            case IPC_MSG_ID_STREAMER_STARTLIVE:
+            case IPC_MSG_ID_STREAMER_STARTVOD:
+                NET_TRACE(1, "%s\n", m.id == IPC_MSG_ID_STREAMER_STARTLIVE ? "LIVE start fail" : "VOD start fail");
+                RecordNetReadyStatus(-1);
+                break;
+            case IPC_MSG_ID_STREAMER_CHANGEVODTRACK:
+                break;
+            default:
+                NET_TRACE(2, "%s: Unknown IPC msg(%X) received.\n", "bbStreamingMsgProc", static_cast<unsigned>(m.id));
+                break;
+        }
     }
     return nullptr;
 }

@@ -5,8 +5,8 @@ network change is relayed to the Wi-Fi manager, and no password or pass
 phrase reaches a log.
 
 Recording is started and then stopped by the phone with a peer in the
-controller's place (the controller does not stop recording for the phone
-yet); the peer then leaves and mainctl takes the controller's place."""
+controller's place; the peer then leaves and mainctl takes the controller's
+place."""
 import os
 import re
 import struct
