@@ -15,6 +15,7 @@
 #include "AppShell.h"
 #include "AppSleep.h"
 #include "AppTimer.h"
+#include "AppUiMsg.h"
 #include "AppUiThread.h"
 #include "DeviceDrv.h"
 #include "TransferQueue.h"
@@ -206,9 +207,12 @@ int AppRecordStart(int startType, int mute) {
     }
     StartTimer(APP_TIMER_ID_START_WATCH, 60000);
     StartTimer(APP_TIMER_ID_ALIVE_WATCH, 70000);
+    const int earlyReport = AppTakeWakeupStartReport();
     if (AppGetFastWakeup() > 0) {
-        // The wake-up already sent the start with the kept record.
+        // The wake-up already sent the start with the kept record; the
+        // recorder's answer, when it came first, is taken now.
         APP_LOG(0, "AppRecordStart fast wake-up\n");
+        if (earlyReport != 0) AppUiMsgSend(earlyReport);
     } else if (startType == 0) {
         AppIpcSendRecordInfo(IPC_MSG_ID_CAMWRITER_ENCODING_START);
     } else {

@@ -432,6 +432,13 @@ int EncodingStarted(const SystemMessage& msg) {
         AppUiMsgSendParam(msg.id, msg.param1);
         return 0;
     }
+    if (info.recordStatus != 1 && AppGetFastWakeup() > 0) {
+        // The recorder answered the start a wake-up sent at once before the
+        // loop has asked for the recording it stands for: taken then.
+        APP_LOG(-1, "[Wake-up Error] Encoder started before the wake-up start. keep it.\n");
+        AppKeepWakeupStartReport(msg.id);
+        return 0;
+    }
     if (info.recordStatus != 1) {
         // No start is waiting for this report (none was asked, or a stop
         // was asked since): the stop's own report follows.
@@ -509,12 +516,8 @@ int AppUiEncodingStopped(const SystemMessage& msg, AppExitCommand* exit) {
     (void)msg;
     const int type = AppState().pendingStopType;
     APP_LOG(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(%d)\n", type);
-    if (type == -1) {
-        // No stop waits for this report (a repeated or stale one): the
-        // recording state stays as it is.
-        APP_LOG(-1, "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED. but stop is not requested. ignore it.\n");
-        return 0;
-    }
+    // With no stop pending the recorder stopped by itself: the controller no
+    // longer records either, and the follow-up of no stop starts nothing.
     AppRecordStateClear();
     userdataDrv->Disable();
     AppLogClose(0, 0);

@@ -38,6 +38,7 @@ int gSleepMode = 0;
 int gWakeType = 0;
 int gSleepReason = 0;
 int gFastWakeup = 0;
+int gWakeupStartReport = 0;
 int gSleepWakeupFlag = 0;
 int gSleepCount = 0;
 int64_t gEntryTime = 0;
@@ -114,6 +115,14 @@ int AppGetSleepReason() { return gSleepReason; }
 void AppSetFastWakeup(int flag) { gFastWakeup = flag; }
 
 int AppGetFastWakeup() { return gFastWakeup; }
+
+void AppKeepWakeupStartReport(int id) { gWakeupStartReport = id; }
+
+int AppTakeWakeupStartReport() {
+    const int id = gWakeupStartReport;
+    gWakeupStartReport = 0;
+    return id;
+}
 
 void AppSetSleepWakeupFlag(int flag) { gSleepWakeupFlag = flag; }
 

@@ -21,6 +21,11 @@ int AppGetSleepReason();
 // Set while a restart after a wake was already requested.
 void AppSetFastWakeup(int flag);
 int AppGetFastWakeup();
+// A started report that answered the wake-up's start before the loop asked
+// for that recording: kept (its event id) until the loop's start takes it.
+void AppKeepWakeupStartReport(int id);
+// The kept report's id (0 none), which is no longer kept.
+int AppTakeWakeupStartReport();
 // Set on every sleep entry, cleared by the event loop when the unit drives
 // again; while set the parking time-out that leads back to sleep is 60 s.
 void AppSetSleepWakeupFlag(int flag);

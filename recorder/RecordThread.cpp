@@ -127,7 +127,11 @@ void DoStart(const SystemMessage& msg) {
     RecordIpcSendParam(IPC_MSG_ID_MAINCTL_ENCODING_FILECOUNT, fileCount);
     bool resumed = false;
     RecordStart(r.recordMode, r.timelapse, VolumeWord(r), &resumed);
-    if (resumed) return;
+    // A parking start that resumed the engine after a sleep stop is a start
+    // the controller waits for like any other: it answers the same report,
+    // which enables its drivers for parking, ends its start watch and, after
+    // a wake by shock, saves the event clip.
+    if (resumed) RecordLog(1, "Start - resumed after sleep\n");
     const bool afterError = RecordEditInfo([](CAMWRITER_INFO& live) {
         if (live.returnMute != 16) return false;
         live.returnMute = 0;

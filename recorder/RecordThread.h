@@ -25,7 +25,7 @@ RecordRearStatus RecordRearStatusOf(const CAMWRITER_INFO& info);
 // 0 ready, above 0 a card needs formatting (1, 2, 3 both), below 0 no card.
 int RecordEncoderInit(const RecordRearStatus& rear, int* fileCount);
 // Returns 1. *resumed (when given) tells that a paused park recording was
-// resumed, which sends no started report.
+// resumed instead of started anew.
 int RecordStart(int recordMode, const CAMWRITER_TIMELAPSE& timelapse, uint16_t volume, bool* resumed = nullptr);
 // finish 1 normal stop, 2 sleep pause, 0 stop before a restart. Returns 1.
 int RecordStop(int finish, int recordMode, const CAMWRITER_TIMELAPSE& timelapse);

@@ -12,6 +12,7 @@
 #include "AppRecordState.h"
 #include "AppScenario.h"
 #include "AppShared.h"
+#include "AppSleep.h"
 #include "AppUiThread.h"
 #include "RecorderPeer.h"
 #include "setting.h"
@@ -410,14 +411,59 @@ TEST_F(RecordMode, FrontSensorErrorIsActedOnOnce) {
     EXPECT_TRUE(Has(s_.TakeLog(), "already FRONT-SENSOR ERROR is occurred.\n"));
 }
 
+// A recorder that stops by itself (a short stopped report for no stop the
+// controller asked): the controller no longer records, and starts nothing.
+TEST_F(RecordMode, AStopTheRecorderMadeByItselfClearsTheRecordingStates) {
+    Drive();
+    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_STARTED);
+    s_.Post(APP_MSG_ID_UI_GSENSOR);
+    ASSERT_FALSE(peer_.Run());
+    ASSERT_EQ(s_.Info().eventStatus, 1);
+    peer_.TakeCommands();
+    s_.TakeDriverCalls();
+    s_.TakeLog();
+    const uint8_t four[4] = {0, 0, 0, 0};
+    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_STOPPED, four, sizeof four);
+    ASSERT_FALSE(peer_.Run());
+    const MAINCTL_INFO after = s_.Info();
+    EXPECT_EQ(after.recordStatus, 0);
+    EXPECT_EQ(after.eventStatus, 0);
+    EXPECT_EQ(after.snapshotStatus, 0);
+    EXPECT_EQ(after.recordMode, 0);
+    EXPECT_TRUE(Has(s_.TakeDriverCalls(), "UserData Driver.Disable()"));
+    EXPECT_TRUE(peer_.TakeCommands().empty());
+    EXPECT_EQ(Armed(16) + Armed(17) + Armed(15), 0);
+    EXPECT_EQ(AppState().pendingStopType, -1);
+    EXPECT_TRUE(Has(s_.TakeLog(), "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(-1)\n"));
+    // The next start is taken as a start, not refused as running.
+    s_.Post(APP_MSG_ID_UI_DRIVE_START, 0);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(peer_.TakeCommands(), Ids{IPC_MSG_ID_CAMWRITER_ENCODING_START});
+}
+
+// After a wake-up the start goes to the recorder before the loop runs: a
+// started report that comes before the loop asks for that recording is
+// kept for it, so the start watch ends and the unit is not reset.
+TEST_F(RecordMode, AWakeUpStartAnsweredEarlyIsTakenWhenTheLoopStarts) {
+    AppSetFastWakeup(1);
+    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_STARTED);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_TRUE(Has(s_.TakeLog(), "[Wake-up Error] Encoder started before the wake-up start. keep it.\n"));
+    EXPECT_EQ(s_.Info().recordStatus, 0);
+    s_.Post(APP_MSG_ID_UI_DRIVE_START, 0);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_TRUE(peer_.TakeCommands().empty());  // the wake-up sent it already
+    EXPECT_EQ(AppGetFastWakeup(), 0);
+    EXPECT_EQ(Armed(16), 0);
+    EXPECT_EQ(s_.Info().recordStatus, 1);
+    EXPECT_TRUE(Has(s_.TakeLog(), "app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)\n"));
+}
+
 // Reports that no request of the controller explains change nothing.
 TEST_F(RecordMode, UnaskedShortAndMisplacedReportsChangeNothing) {
     Drive();
     const MAINCTL_INFO before = s_.Info();
     const std::map<int, int> timers = s_.ArmedTimers();
-    // A stopped report, short and for a stop never asked.
-    const uint8_t four[4] = {0, 0, 0, 0};
-    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_STOPPED, four, sizeof four);
     // Clip reports for events that do not run, one with a name cut short.
     s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_GSENSOR_STOPPED, "/mnt/mmc/EV", 11);
     s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_MOTION_STOPPED);
@@ -428,7 +474,6 @@ TEST_F(RecordMode, UnaskedShortAndMisplacedReportsChangeNothing) {
     EXPECT_EQ(s_.ArmedTimers(), timers);
     EXPECT_EQ(AppState().pendingStopType, -1);
     std::vector<std::string> log = s_.TakeLog();
-    EXPECT_TRUE(Has(log, "APP_MSG_ID_UI_ENCODING_STOPPED. but stop is not requested. ignore it.\n"));
     EXPECT_TRUE(Has(log, "app Ui msg : APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EV)\n"));
     EXPECT_TRUE(Has(log, "[ERROR] Already event record is stopped. gsensor event record stop is cancel.\n"));
     EXPECT_TRUE(Has(log, "[ERROR] Already event record is stopped. motion event record stop is cancel.\n"));

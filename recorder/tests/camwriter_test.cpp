@@ -160,7 +160,7 @@ uint32_t NextAlive(ControllerPeer& peer) {
     return at < 0 ? 0 : AliveFrames(peer.Log()[at]);
 }
 
-TEST_F(CamwriterTest, SleepPausesTheEngineAndAParkStartResumesItWithoutAReport) {
+TEST_F(CamwriterTest, SleepPausesTheEngineAndAParkStartResumesItWithItsStartedReport) {
     Start();
     StartRecording();
     const size_t from = peer_->Size();
@@ -176,13 +176,11 @@ TEST_F(CamwriterTest, SleepPausesTheEngineAndAParkStartResumesItWithoutAReport) 
     park.recordMode = 1;
     const size_t resume = peer_->Size();
     peer_->SendInfo(4005, park);
-    ASSERT_GE(peer_->WaitFor(1125, 5s, resume), 0);
+    // The controller waits for the start it asked for: the resume answers it.
+    const int started = peer_->WaitFor(1100, 5s, resume);
+    ASSERT_GE(started, 0);
+    EXPECT_EQ(peer_->InfoOf(started).recordStatus, 1);
     EXPECT_GT(NextAlive(*peer_), paused);
-    std::this_thread::sleep_for(500ms);
-    peer_->Poll();
-    std::vector<int> after = peer_->Ids(resume);
-    EXPECT_FALSE(Contains(after, 1100));
-    EXPECT_FALSE(Contains(after, 1097));
 }
 
 TEST_F(CamwriterTest, SleepThenDriveStartIsAFullStopAndAFreshStart) {

@@ -131,6 +131,31 @@ class RecordingControl(OnBoard):
         self.assertIn("sh reboot -nf", journal)
 
 
+    def status_recmode(self):
+        """The phone's status query, answered by the controller itself."""
+        queue = bbtest.SysvQueue(self.board.key)
+        while queue.receive(7000, timeout=0) is not None:
+            pass
+        self.send(1201)
+        reply = queue.receive(7000, timeout=10)
+        self.assertIsNotNone(reply, "no status answer")
+        ipc_id, size = struct.unpack_from("<ii", reply[1])
+        self.assertEqual(ipc_id, 7003)
+        return struct.unpack_from("<i", reply[1], 8 + 4)[0]
+
+    def test_a_recorder_that_stops_by_itself_leaves_the_controller_not_recording(self):
+        at = self.command(4001, 0, 0)
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)", at)
+        self.assertEqual(self.status_recmode(), 1)
+        at = self.out.mark()
+        self.send(1098, struct.pack("<i", 0))  # stopped, with no stop asked
+        self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(-1)", at)
+        self.assertEqual(self.status_recmode(), 0)
+        # Nothing is started again, and no watch timer resets the unit.
+        self.assertFalse(any("[STANDIN] command" in l for l in self.out.since(at)))
+        self.assertIsNone(self.proc.poll())
+
+
 class WithTheRecorder(OnBoard):
     """The same commands to the real camwriter: drive clips, then the stop
     for parking closes the open clip and the recorder confirms parking."""

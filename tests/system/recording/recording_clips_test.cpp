@@ -224,4 +224,48 @@ TEST(RecordingClips, DamagedEngineClipsAreRepairedAndDecodeCleanly) {
     }
 }
 
+// An event whose pre-sized file is smaller than its clip (a bit rate above
+// the one its kind was sized for): the clip ends at the file's size as a
+// shorter whole clip, its event is reported with its name, and the next
+// event is taken.
+TEST(RecordingClips, AnEventCutAtItsFixedSizeIsReportedAndTheNextOneTaken) {
+    bbtest::TestBoard board;
+    // A 64 MiB card, so the reserve files stay few.
+    board.Write("/run/volumes/mmcblk0p1.vol", "fstype=vfat\nro=0\nbsize=32768\nblocks=2048\nbfree=auto\n");
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.fixedEnable = 1;
+    info.fixedSize.fixedDrv[0] = info.fixedSize.fixedPark[0] = info.fixedSize.fixedUser[0] = 262144;
+    info.fixedSize.fixedEvt[0] = 65536;  // about half of a 1.5 s event clip
+    info.fixedSize.fixedJpeg[0] = 524288;
+    rectest::ControllerPeer peer(board.IpcKey());
+    bbtest::TestProcess cw({bbtest::ProgramDir() + "/camwriter"}, board.Env({{"BB_SIM_SPEED", "5"}}));
+    peer.SendInfo(4001, info);
+    ASSERT_GE(peer.WaitFor(1097, 10s), 0) << cw.Output();
+    const std::string dir = board.Path("/mnt/mmc/EVENT");
+    size_t from = peer.Size();
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        peer.SendInfo(4028, info);
+        ASSERT_GE(peer.WaitFor(1108, 10s, from), 0);
+        const int done = peer.WaitFor(1109, 10s, from);
+        ASSERT_GE(done, 0) << cw.Output();
+        from = static_cast<size_t>(done) + 1;
+        const std::string name = rectest::NameOf(peer.Log()[static_cast<size_t>(done)]);
+        ASSERT_EQ(name.rfind("/mnt/mmc/EVENT/", 0), 0u) << name;
+        ASSERT_EQ(name.substr(name.size() - 4), ".avi");
+        EXPECT_EQ(peer.InfoOf(static_cast<size_t>(peer.WaitFor(1131, 5s, from))).eventStatus, 0);
+        const std::string host = board.Path(name);
+        const bbtest::ClipProbe p = bbtest::ProbeClip(host);
+        EXPECT_GE(p.frames, 1);
+        EXPECT_LT(p.frames, 15);  // 0.5 s pre-time and 1 s at 10 frames a second
+        EXPECT_TRUE(DecodesCleanly(host));
+        EXPECT_EQ(bbtest::FileTail(host, 328).substr(0, 4), "JUNK");
+        std::ifstream f(host, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<long>(f.tellg()), 65536);
+    }
+    EXPECT_NE(cw.Output().find("(file size over)"), std::string::npos);
+    cw.Signal(SIGTERM);
+    EXPECT_EQ(cw.Wait(10s), 0);
+}
+
 }  // namespace
