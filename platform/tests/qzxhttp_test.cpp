@@ -395,11 +395,12 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
 
 TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
     // 200 connections of one client: half a request each, or nothing.
+    const std::string half = "GET /getstatus HTTP/1.1\r\nHo";
     std::vector<int> held;
     for (int i = 0; i < 200; ++i) {
         const int fd = Connect(port_);
         ASSERT_GE(fd, 0);
-        if (i % 2 == 0) send(fd, "GET /getstatus HTTP/1.1\r\nHo", 29, MSG_NOSIGNAL);
+        if (i % 2 == 0) send(fd, half.data(), half.size(), MSG_NOSIGNAL);
         held.push_back(fd);
     }
     std::this_thread::sleep_for(200ms);
