@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,13 @@
 #include "qzxcore.h"
 
 #define HTTP_TRACE(level, ...) QZX_Trace("qzxhttp", (level), __FILE__, __LINE__, __func__, __VA_ARGS__)
+
+// civetweb dates its replies with gmtime(), whose one buffer the workers of
+// concurrent replies would share: in this process it is each thread's own.
+extern "C" struct tm* gmtime(const time_t* t) {
+    static thread_local struct tm buf;
+    return gmtime_r(t, &buf);
+}
 
 namespace {
 

@@ -447,13 +447,14 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
         return std::chrono::steady_clock::now() - begin;
     };
     int status = 0;
-    // A few failures are answered at once; then each attempt waits, 1 s, 2 s, ...
+    // A few failures are answered at once; then each attempt waits, 1 s, 2 s,
+    // ... from the failure before it (a little less as the client sees it).
     for (int i = 0; i < 8; ++i) {
         EXPECT_LT(timed("wrong", &status), 500ms) << i;
         EXPECT_EQ(status, 400);
     }
     const auto ninth = timed("wrong", &status);
-    EXPECT_GE(ninth, 950ms);
+    EXPECT_GE(ninth, 800ms);
     EXPECT_LT(ninth, 1900ms);
     EXPECT_EQ(status, 400);
     // Attempts at once wait their turn one after the other.
@@ -463,10 +464,10 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
     std::thread second([&] { b = timed("wrong2", &sb); });
     first.join();
     second.join();
-    EXPECT_GE(std::max(a, b), 5900ms);  // 2 s, then 4 s more
+    EXPECT_GE(std::max(a, b), 5600ms);  // 2 s, then 4 s more
     EXPECT_EQ(sa, 400);
     EXPECT_EQ(sb, 400);
-    EXPECT_GE(timed("right", &status), 7900ms);
+    EXPECT_GE(timed("right", &status), 7600ms);
     EXPECT_EQ(status, 200);
     // A success starts the count again.
     EXPECT_LT(timed("wrong", &status), 500ms);
