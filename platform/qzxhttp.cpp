@@ -1,6 +1,7 @@
 #include "qzxhttp.h"
 
 #include <civetweb.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -20,8 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +36,13 @@
 
 #define HTTP_TRACE(level, ...) QZX_Trace("qzxhttp", (level), __FILE__, __LINE__, __func__, __VA_ARGS__)
 
+// civetweb dates its replies with gmtime(), whose one buffer the workers of
+// concurrent replies would share: in this process it is each thread's own.
+extern "C" struct tm* gmtime(const time_t* t) {
+    static thread_local struct tm buf;
+    return gmtime_r(t, &buf);
+}
+
 namespace {
 
 constexpr const char* kCookieName = "bbsession";
@@ -39,8 +51,20 @@ constexpr const char* kLoginPath = "/verifypassword";
 constexpr size_t kFormMax = 64 * 1024;
 constexpr long long kUploadMax = 256LL << 20;
 constexpr size_t kUploadNameMax = 63;
-constexpr size_t kFileChunk = 1 << 20;
+// A write must finish within the request time-out: a slow phone still moves
+// a chunk in time.
+constexpr size_t kFileChunk = 256 << 10;
 constexpr size_t kTokenBytes = 32;
+// Idle connections: each holds one of the library's workers, so one client
+// address holds at most kPerClient of them (enough for 50 clients of one
+// host at once), and a request must arrive whole within the request time-out.
+constexpr int kWorkers = 96;
+constexpr int kPerClient = 60;
+constexpr const char* kRequestTimeoutMs = "5000";
+// Failed logins: the first kFreeFailures are answered at once; then each
+// further attempt waits, 1 s doubling up to a minute, until a success.
+constexpr int kFreeFailures = 8;
+constexpr int64_t kLoginDelayMaxMs = 60000;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -85,6 +109,13 @@ struct Server {
     bool active = false;
     bool stop = false;
     std::thread timer;
+    // Logins are checked one at a time, not before loginNotBeforeMs.
+    bool loginBusy = false;
+    int loginFailures = 0;
+    int64_t loginNotBeforeMs = 0;
+    // The client sockets ("address port") counted so far.
+    std::mutex connMu;
+    std::set<std::string> known;
 };
 
 struct Ctx {
@@ -248,6 +279,104 @@ bool ReadForm(Ctx* c) {
     return true;
 }
 
+// Waits for this login's turn: the one before it checked, and its delay
+// after failures run out. False when the server stops meanwhile.
+bool LoginTurn(Server* s) {
+    std::unique_lock<std::mutex> lock(s->mu);
+    for (;;) {
+        if (s->stop) return false;
+        const int64_t left = s->loginNotBeforeMs - NowMs();
+        if (!s->loginBusy && left <= 0) break;
+        if (s->loginBusy) {
+            s->cv.wait(lock);
+        } else {
+            s->cv.wait_for(lock, std::chrono::milliseconds(left));
+        }
+    }
+    s->loginBusy = true;
+    return true;
+}
+
+void LoginDone(Server* s, bool ok) {
+    std::lock_guard<std::mutex> lock(s->mu);
+    s->loginBusy = false;
+    if (ok) {
+        s->loginFailures = 0;
+        s->loginNotBeforeMs = 0;
+    } else if (++s->loginFailures >= kFreeFailures) {
+        const int shift = std::min(s->loginFailures - kFreeFailures, 16);
+        s->loginNotBeforeMs = NowMs() + std::min<int64_t>(int64_t{1000} << shift, kLoginDelayMaxMs);
+        HTTP_TRACE(1, "%d failed logins: the next one waits %lld ms\n", s->loginFailures,
+                   static_cast<long long>(s->loginNotBeforeMs - NowMs()));
+    }
+    s->cv.notify_all();
+}
+
+// The client sockets of the server: descriptor and peer "address port".
+std::vector<std::pair<int, std::string>> ServerSockets(int serverPort) {
+    std::vector<std::pair<int, std::string>> out;
+    DIR* d = opendir("/proc/self/fd");
+    if (d == nullptr) return out;
+    while (dirent* e = readdir(d)) {
+        const int fd = atoi(e->d_name);
+        if (fd <= 2) continue;
+        sockaddr_storage peer {}, local {};
+        socklen_t pl = sizeof peer, ll = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) {
+            continue;
+        }
+        char host[INET6_ADDRSTRLEN] = "";
+        int port = 0, localPort = 0;
+        if (peer.ss_family == AF_INET && local.ss_family == AF_INET) {
+            const auto* a = reinterpret_cast<const sockaddr_in*>(&peer);
+            inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            port = ntohs(a->sin_port);
+            localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+        } else if (peer.ss_family == AF_INET6 && local.ss_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(&peer);
+            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+            localPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+        }
+        if (localPort == serverPort && port != 0) out.emplace_back(fd, std::string(host) + " " + std::to_string(port));
+    }
+    closedir(d);
+    return out;
+}
+
+// A worker takes a new connection. The library tells nothing of it yet, so
+// the server's client sockets are counted by address: a connection of a
+// client that holds its share already is shut at once and gives its worker
+// back instead of keeping it waiting. Connections seen before stay.
+int OnConnection(const mg_connection* conn, void** data) {
+    *data = nullptr;
+    Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
+    std::lock_guard<std::mutex> lock(s->connMu);
+    const std::vector<std::pair<int, std::string>> now = ServerSockets(s->port);
+    std::set<std::string> seen;
+    std::map<std::string, int> perClient;
+    std::vector<std::pair<int, std::string>> fresh;
+    for (const auto& [fd, peer] : now) {
+        seen.insert(peer);
+        const std::string client = peer.substr(0, peer.rfind(' '));
+        if (s->known.count(peer) != 0) {
+            ++perClient[client];
+        } else {
+            fresh.emplace_back(fd, client);
+        }
+    }
+    for (const auto& [fd, client] : fresh) {
+        if (++perClient[client] > kPerClient) {
+            HTTP_TRACE(1, "%s holds %d connections: one more refused\n", client.c_str(), kPerClient);
+            shutdown(fd, SHUT_RDWR);
+            --perClient[client];
+        }
+    }
+    s->known.swap(seen);
+    return 0;
+}
+
 int OnRequest(mg_connection* conn) {
     Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
     const mg_request_info* ri = mg_get_request_info(conn);
@@ -282,7 +411,13 @@ int OnRequest(mg_connection* conn) {
         Plain(&c, 413, "request too large\n");
         return 413;
     }
+    const bool login = strcmp(path, kLoginPath) == 0;
+    if (login && !LoginTurn(s)) {
+        Plain(&c, 503, "server stopping\n");
+        return 503;
+    }
     const int r = s->param.request != nullptr ? s->param.request(&c, path) : -1;
+    if (login) LoginDone(s, r == 0);
     // A body left unread is not waited for: the connection ends with the reply.
     const bool hasBody = ri->content_length > 0 || (ri->content_length < 0 && mg_get_header(conn, "Transfer-Encoding"));
     if (hasBody && !c.bodyRead) mg_disable_connection_keep_alive(conn);
@@ -380,16 +515,19 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     } else {
         snprintf(ports, sizeof ports, "%d", port);
     }
-    const char* options[] = {"listening_ports", ports, "num_threads", "64", "enable_keep_alive", "yes",
-                             "keep_alive_timeout_ms", "5000", "request_timeout_ms", "30000", nullptr};
+    const std::string workers = std::to_string(kWorkers);
+    const char* options[] = {"listening_ports", ports, "num_threads", workers.c_str(), "enable_keep_alive", "yes",
+                             "keep_alive_timeout_ms", "5000", "request_timeout_ms", kRequestTimeoutMs, nullptr};
     mg_callbacks cb{};
     cb.begin_request = OnRequest;
+    cb.init_connection = OnConnection;
     cb.log_message = OnLog;
     mg_init_library(0);
     mg_init_data init{};
     init.callbacks = &cb;
     init.user_data = s.get();
     init.configuration_options = options;
+    s->port = port;
     char etext[256] = "";
     mg_error_data err{};
     err.text = etext;
@@ -404,7 +542,6 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
         HTTP_TRACE(1, "cannot serve on port %d: %s\n", port, etext);
         return nullptr;
     }
-    s->port = port;
     Server* raw = s.get();
     s->timer = std::thread(SessionTimer, raw);
     HTTP_TRACE(2, "serving on %s\n", ports);

@@ -13,6 +13,13 @@ if [ "${BB_DEMO_BUILD:-1}" != 0 ]; then
   cmake --build build -j "$JOBS"
 fi
 ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
+# A second demo on a running board root would put its inputs back under the
+# first one's feet.
+if [ -e "$ROOT/run/mainctl.pid" ] && ! flock -n "$ROOT/run/mainctl.pid" true; then
+  echo "demo: a controller (pid $(cat "$ROOT/run/mainctl.pid")) runs on $ROOT already; give a second" \
+       "instance its own BB_DEMO_ROOT, BB_IPC_KEY and BB_HTTP_PORT"
+  exit 1
+fi
 ./build/bin/boardctl init "$ROOT"
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"

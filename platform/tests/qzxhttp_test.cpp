@@ -45,19 +45,31 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-// Sends the raw request text and reads the reply to the end (the request
-// asks the server to close).
-Response Send(int port, const std::string& request) {
-    Response r;
+// A connection to the server from a loopback source address of its own
+// (the server tells clients apart by address); -1 when refused.
+int Connect(int port, const char* source = "127.0.0.1") {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         close(s);
-        return r;
+        return -1;
     }
+    return s;
+}
+
+// Sends the raw request text and reads the reply to the end (the request
+// asks the server to close).
+Response Send(int port, const std::string& request, const char* source = "127.0.0.1") {
+    Response r;
+    const int s = Connect(port, source);
+    if (s < 0) return r;
     timeval tv{20, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     size_t sent = 0;
@@ -379,6 +391,87 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
     server_ = nullptr;
     waiter.join();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+}
+
+TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
+    // 200 connections of one client: half a request each, or nothing.
+    const std::string half = "GET /getstatus HTTP/1.1\r\nHo";
+    std::vector<int> held;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = Connect(port_);
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 0) send(fd, half.data(), half.size(), MSG_NOSIGNAL);
+        held.push_back(fd);
+    }
+    std::this_thread::sleep_for(200ms);
+    // Another client is answered at once.
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(port_, Get("/getstatus"), source).status, 401) << source;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << source;
+    }
+    // The ones over the client's share were ended at once; the ones the
+    // server took end when their request does not come whole in time.
+    auto ended = [](int fd) {
+        char b[512];
+        ssize_t n;
+        while ((n = recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0) {
+        }
+        return n == 0;
+    };
+    int endedAtOnce = 0;
+    for (int fd : held) endedAtOnce += ended(fd) ? 1 : 0;
+    EXPECT_GE(endedAtOnce, 100);
+    EXPECT_LT(endedAtOnce, 200);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int fd : held) {
+        while (!ended(fd) && std::chrono::steady_clock::now() - begin < 10s) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(ended(fd));
+        close(fd);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
+    EXPECT_EQ(Calls(), 0);
+}
+
+TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
+    Handler() = [](void* ctx, const char* path) {
+        char pw[32] = "";
+        return QZX_HttpCtxKeyValueStr(ctx, "password", pw, sizeof pw) > 0 && strcmp(pw, "right") == 0 &&
+                       QZX_HttpCtxKeepSession(ctx, 60) == 1
+                   ? 0
+                   : -1;
+    };
+    auto timed = [this](const char* password, int* status) {
+        const auto begin = std::chrono::steady_clock::now();
+        *status = Send(port_, Get(std::string("/verifypassword?password=") + password)).status;
+        return std::chrono::steady_clock::now() - begin;
+    };
+    int status = 0;
+    // A few failures are answered at once; then each attempt waits, 1 s, 2 s,
+    // ... from the failure before it (a little less as the client sees it).
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_LT(timed("wrong", &status), 500ms) << i;
+        EXPECT_EQ(status, 400);
+    }
+    const auto ninth = timed("wrong", &status);
+    EXPECT_GE(ninth, 800ms);
+    EXPECT_LT(ninth, 1900ms);
+    EXPECT_EQ(status, 400);
+    // Attempts at once wait their turn one after the other.
+    std::chrono::steady_clock::duration a{}, b{};
+    int sa = 0, sb = 0;
+    std::thread first([&] { a = timed("wrong", &sa); });
+    std::thread second([&] { b = timed("wrong2", &sb); });
+    first.join();
+    second.join();
+    EXPECT_GE(std::max(a, b), 5600ms);  // 2 s, then 4 s more
+    EXPECT_EQ(sa, 400);
+    EXPECT_EQ(sb, 400);
+    EXPECT_GE(timed("right", &status), 7600ms);
+    EXPECT_EQ(status, 200);
+    // A success starts the count again.
+    EXPECT_LT(timed("wrong", &status), 500ms);
+    EXPECT_EQ(status, 400);
 }
 
 TEST_F(HttpTest, StartingTheServerLeavesTheChildSignalAsItWas) {

@@ -203,8 +203,16 @@ class Demo(unittest.TestCase):
         self.assertIn("demo: the unit powered off (exit 80)", self.output())
         self.assertFalse(alive(self.b))
 
-    def test_a_signal_ends_the_demo_and_its_controller(self):
+    def test_a_second_demo_is_refused_and_a_signal_ends_the_first(self):
         self.assertTrue(bbtest.wait_for(lambda: clips(self.b, "INF"), timeout=30), self.output())
+        self.b.boardctl("ignition", "off")
+        second = subprocess.run(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], capture_output=True,
+                                text=True, timeout=30, cwd=bbtest.SOURCE_DIR,
+                                env=dict(os.environ, BB_DEMO_BUILD="0", BB_DEMO_ROOT=self.b.root))
+        self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
+        self.assertIn("BB_DEMO_ROOT, BB_IPC_KEY and BB_HTTP_PORT", second.stdout)
+        self.assertEqual(self.b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n", "the first one's inputs stay")
+        self.assertIsNone(self.p.poll())
         self.p.send_signal(signal.SIGTERM)
         self.assertEqual(self.p.wait(timeout=30), 0, self.output()[-3000:])
         self.assertIn("demo: ended by SIGTERM", self.output())

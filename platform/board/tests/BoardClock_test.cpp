@@ -1,0 +1,89 @@
+#include "BoardClock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "TestBoard.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The board time another process of the root reads, in seconds.
+time_t ReadInChild() {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const time_t t = BoardWallTime();
+        const ssize_t n = write(fds[1], &t, sizeof t);
+        _exit(n == static_cast<ssize_t>(sizeof t) ? 0 : 1);
+    }
+    close(fds[1]);
+    time_t t = -1;
+    if (read(fds[0], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) t = -1;
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return t;
+}
+
+struct SpeedEnv {
+    explicit SpeedEnv(const char* v) {
+        if (v != nullptr) {
+            setenv("BB_SIM_SPEED", v, 1);
+        } else {
+            unsetenv("BB_SIM_SPEED");
+        }
+    }
+    ~SpeedEnv() { unsetenv("BB_SIM_SPEED"); }
+};
+
+TEST(BoardClock, ARootRunsOneClockAtItsSpeedThatNeverGoesBack) {
+    bbtest::TestBoard board;
+    // No anchor yet and no speed: the host's time, nothing written.
+    {
+        SpeedEnv none(nullptr);
+        EXPECT_LE(std::abs(BoardWallTime() - time(nullptr)), 1);
+        EXPECT_EQ(BoardClockSpeed(), 1.0);
+        EXPECT_NE(access(board.Path("/run/clock").c_str(), F_OK), 0);
+    }
+    // The controller's start anchors it at its speed: 100 times real time.
+    SpeedEnv fast("100");
+    BoardClockStart();
+    EXPECT_EQ(BoardClockSpeed(), 100.0);
+    const int64_t a = BoardWallTimeMs();
+    std::this_thread::sleep_for(200ms);
+    const int64_t b = BoardWallTimeMs();
+    EXPECT_GE(b - a, 19000);
+    EXPECT_LT(b - a, 40000);
+    // A start at another speed goes on from where the clock stands.
+    {
+        SpeedEnv slow("1");
+        BoardClockStart();
+        EXPECT_GE(BoardWallTimeMs(), b);
+        EXPECT_EQ(BoardClockSpeed(), 1.0);
+        EXPECT_GE(ReadInChild(), b / 1000);
+        EXPECT_GT(b / 1000, time(nullptr) + 15);  // ahead of the host, as it ran
+    }
+    // Setting the time moves it for every program of the root.
+    ASSERT_TRUE(BoardSetWallTime(1700000000));
+    EXPECT_LE(std::abs(BoardWallTime() - 1700000000), 1);
+    EXPECT_LE(std::abs(ReadInChild() - 1700000000), 1);
+    bool journaled = false;
+    for (const std::string& l : board.Journal()) journaled = journaled || l.find(" clock set 1700000000") != std::string::npos;
+    EXPECT_TRUE(journaled);
+}
+
+TEST(BoardClock, ABrokenAnchorReadsAsTheHostsTime) {
+    bbtest::TestBoard board;
+    board.Write("/run/clock", "garbage\n");
+    EXPECT_LE(std::abs(BoardWallTime() - time(nullptr)), 1);
+    EXPECT_EQ(BoardClockSpeed(), 1.0);
+}
+
+}  // namespace
