@@ -138,7 +138,7 @@ TEST_F(Audio, StopEndsOnlyItsOwnPlayerAndNothingQueuedPlaysAfter) {
     CAudio a(0, nullptr, "Audio Driver");
     a.Play(One(4));
     a.Play(One(5));
-    ASSERT_TRUE(bbtest::WaitFor([&] { return a.GetStatus() == 1; }, milliseconds(5000)));
+    ASSERT_TRUE(WaitPlayed(2)) << "its own player has started";
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(a.Stop(), 1);
     EXPECT_EQ(a.WaitStopFast(), 1);
