@@ -119,8 +119,9 @@ TEST_F(Audio, AMutedSpeakerIsHeardAtThePromptsLevelAndSilentAfterwards) {
     EXPECT_EQ(Mixer().at("lineout volume"), 50);
     EXPECT_EQ(a.GetBusy(), 1);
     ASSERT_EQ(a.WaitStopFast(), 1);
-    EXPECT_EQ(Mixer().at("lineout volume"), 0);
-    EXPECT_EQ(a.GetBusy(), 0);
+    // The silence follows the player's end, just after the status says idle.
+    EXPECT_TRUE(bbtest::WaitFor([&] { return Mixer().at("lineout volume") == 0 && a.GetBusy() == 0; },
+                                milliseconds(2000)));
     EXPECT_EQ(s.GetMute(), 1);
 }
 
