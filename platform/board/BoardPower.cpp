@@ -11,7 +11,7 @@
 void BoardHostExit(int code, const char* what) {
     fflush(stdout);
     fflush(stderr);
-    BoardJournal("%s", what);
+    BoardJournalFinal(what);
     _exit(code);
 }
 
