@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -35,21 +36,26 @@ constexpr MicStep kMicChain[] = {
 
 // On a host the "default" device is the board root's codec: the host's own
 // configuration with the root's /etc/asound.conf laid over it.
+// Without a root, or without the root's configuration, a host has no codec:
+// the host's own sound card is never touched.
 int Attach(snd_mixer_t* handle) {
     if (!BoardIsHost()) return snd_mixer_attach(handle, "default");
+    const std::string path = BoardPath("/etc/asound.conf");
+    if (BoardRoot().empty() || access(path.c_str(), R_OK) != 0) return -ENODEV;
     int err = snd_config_update();
     if (err < 0) return err;
     snd_config_t* conf = nullptr;
     if ((err = snd_config_copy(&conf, snd_config)) < 0) return err;
     snd_input_t* in = nullptr;
-    const std::string path = BoardPath("/etc/asound.conf");
-    if (snd_input_stdio_open(&in, path.c_str(), "r") >= 0) {
-        err = snd_config_load(conf, in);
-        snd_input_close(in);
-        if (err < 0) {
-            snd_config_delete(conf);
-            return err;
-        }
+    if ((err = snd_input_stdio_open(&in, path.c_str(), "r")) < 0) {
+        snd_config_delete(conf);
+        return err;
+    }
+    err = snd_config_load(conf, in);
+    snd_input_close(in);
+    if (err < 0) {
+        snd_config_delete(conf);
+        return err;
     }
     snd_ctl_t* ctl = nullptr;
     err = snd_ctl_open_lconf(&ctl, "default", 0, conf);

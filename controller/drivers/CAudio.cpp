@@ -117,11 +117,12 @@ int CAudio::PlayNext() {
     // A direct play runs on another thread.
     if (m_status.load() != 0) return 0;
     Entry e{};
-    Pop(&e);
+    Pop(&e, true);
     if (e.id < 0 || e.volume <= 0) return 0;
     const char* path = AppGetWavPath(e.id);
     struct stat st {};
     if (path == nullptr || BoardStat(path, &st) != 0) {
+        m_status.store(0);
         DrvDebug(-1, "File is not exist. ID:%d, volume:%d, path:%s\n", e.id, e.volume,
                  path != nullptr ? path : "(null)");
         return 0;
@@ -316,7 +317,7 @@ int CAudio::HighPriorityPush(const AUDIO_PLAY_INFO& info) {
     return m_top;
 }
 
-void CAudio::Pop(Entry* out) {
+void CAudio::Pop(Entry* out, bool claim) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     *out = Entry{-1, {-1, -1}, 0};
     DrvDebug(4, "[QUEUE] Pop Start\n");
@@ -326,6 +327,10 @@ void CAudio::Pop(Entry* out) {
     }
     *out = m_queue[0];
     RemoveAt(0);
+    // Starting from here, before the queue looks empty: a wait never sees
+    // the queue drained and the player idle while a taken prompt is still
+    // to start.
+    if (claim && out->volume > 0) m_status.store(2);
     DrvDebug(4, "[QUEUE] Pop - top:%d, id:%d, volume:%d\n", m_top, out->id, out->volume);
 }
 

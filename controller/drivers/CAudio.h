@@ -86,7 +86,8 @@ private:
     void AudioThread();
     int Push(const AUDIO_PLAY_INFO& info);
     int HighPriorityPush(const AUDIO_PLAY_INFO& info);
-    void Pop(Entry* out);
+    // claim: the audio thread takes the entry to play it (status 2 at once).
+    void Pop(Entry* out, bool claim);
     int Delete(int id, int volume);
     int DeleteAll(int id, int volume);
     int DeleteRange(int from, int to);

@@ -3,6 +3,7 @@
 #include "AlsaMixer.h"
 
 CSpeaker::CSpeaker(int id, const char* name) : CDriverPlain(id, name, "BB_DEBUG_SPEAKER") {
+    CDriverPlain::Create();
     m_volume.store(0);
     m_tempVolume.store(0);
     m_mute.store(1);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "AppScenario.h"
+#include "IpcMessage.h"
+#include "PhoneRecords.h"
 #include "BoardPath.h"
 #include "setting.h"
 
@@ -182,6 +184,22 @@ TEST_F(VoicePack, AHostileOrBrokenArchiveIsRefusedAndThePackStaysAsItWas) {
     }
     EXPECT_FALSE(fs::exists(s_.Board().Path("/mnt/version.txt")));
     EXPECT_FALSE(fs::exists(s_.Board().Path("/mnt/blackbox/version.txt")));
+}
+
+TEST_F(VoicePack, ThePhoneIsToldTheVersionOfThePackInUse) {
+    std::ofstream(s_.Board().Path("/mnt/blackbox/other/version.txt"), std::ios::trunc) << "3.1.4";
+    SetLanguageTypeValue(2);
+    s_.TakeIpc();
+    s_.Ipc(IPC_MSG_ID_MAINCTL_NETWORK_GET_INFORMATION);
+    std::vector<IPCMessage> answers;
+    for (const IPCMessage& m : s_.TakeIpc()) {
+        if (m.id == IPC_MSG_ID_HTTPD_GETINFORESP) answers.push_back(m);
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    NETWORK_INFORMATION info{};
+    memcpy(&info, answers[0].data, sizeof info);
+    EXPECT_EQ(info.userlanguage, 2);
+    EXPECT_EQ(std::string(info.userlanguagever, strnlen(info.userlanguagever, sizeof info.userlanguagever)), "3.1.4");
 }
 
 TEST_F(VoicePack, OnlyTheUploadedArchiveIsKeptAndAMissingUploadInstallsNothing) {

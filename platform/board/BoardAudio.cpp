@@ -180,10 +180,13 @@ int Aplay(char** argv) {
 
 int Amixer(char** argv) {
     const std::string conf = BoardPath("/etc/asound.conf");
-    if (access(conf.c_str(), R_OK) == 0) {
-        const std::string path = "/usr/share/alsa/alsa.conf:" + conf;
-        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    // Without the root's configuration it would be the host's own mixer.
+    if (access(conf.c_str(), R_OK) != 0) {
+        fprintf(stderr, "amixer: no /etc/asound.conf in the board root\n");
+        return 1;
     }
+    const std::string path = "/usr/share/alsa/alsa.conf:" + conf;
+    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
     execv("/usr/bin/amixer", argv);
     fprintf(stderr, "amixer: host tool not found\n");
     return 127;

@@ -125,7 +125,7 @@ void EndBoardPrograms() {
 void BoardHostExit(int code, const char* what) {
     fflush(stdout);
     fflush(stderr);
-    BoardJournal("%s", what);
+    BoardJournalFinal(what);
     _exit(code);
 }
 

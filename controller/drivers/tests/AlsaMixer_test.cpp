@@ -71,6 +71,10 @@ TEST_F(MixerLevels, AFailureClosesTheMixerWithItsCodeAndTheNextCallOpensAgain) {
     board.Write("/etc/asound.conf", "ctl.!default { type hw card 31 }\n");
     EXPECT_EQ(AlsaMixerVolume(ALSA_MIXER_SPEAKER, 50), 3);
     EXPECT_EQ(AlsaMixerHandle(), nullptr);
+    // Nor without the root's configuration: never the host's own card.
+    BoardUnlink("/etc/asound.conf");
+    EXPECT_EQ(AlsaMixerVolume(ALSA_MIXER_SPEAKER, 50), 3);
+    EXPECT_EQ(AmixerRead("lineout volume"), -1);
 }
 
 TEST_F(MixerLevels, TheAmixerCommandRunsThroughTheShell) {

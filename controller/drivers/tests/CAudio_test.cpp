@@ -119,8 +119,9 @@ TEST_F(Audio, AMutedSpeakerIsHeardAtThePromptsLevelAndSilentAfterwards) {
     EXPECT_EQ(Mixer().at("lineout volume"), 50);
     EXPECT_EQ(a.GetBusy(), 1);
     ASSERT_EQ(a.WaitStopFast(), 1);
-    EXPECT_EQ(Mixer().at("lineout volume"), 0);
-    EXPECT_EQ(a.GetBusy(), 0);
+    // The silence follows the player's end, just after the status says idle.
+    EXPECT_TRUE(bbtest::WaitFor([&] { return Mixer().at("lineout volume") == 0 && a.GetBusy() == 0; },
+                                milliseconds(2000)));
     EXPECT_EQ(s.GetMute(), 1);
 }
 
@@ -138,7 +139,7 @@ TEST_F(Audio, StopEndsOnlyItsOwnPlayerAndNothingQueuedPlaysAfter) {
     CAudio a(0, nullptr, "Audio Driver");
     a.Play(One(4));
     a.Play(One(5));
-    ASSERT_TRUE(bbtest::WaitFor([&] { return a.GetStatus() == 1; }, milliseconds(5000)));
+    ASSERT_TRUE(WaitPlayed(2)) << "its own player has started";
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(a.Stop(), 1);
     EXPECT_EQ(a.WaitStopFast(), 1);

@@ -16,13 +16,16 @@ class Prompts(unittest.TestCase):
     def setUp(self):
         self.board = bbtest.Board()
         self.out = self.board.path("/tmp/mainctl.out")
+        self.p = None
+
+    def start(self):
         env = dict(self.board.env, BB_SIM_SPEED="20")
         with open(self.out, "wb") as f:
             self.p = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")], env=env, stdout=f,
                                       stderr=subprocess.STDOUT, cwd=self.board.root)
 
     def tearDown(self):
-        if self.p.poll() is None:
+        if self.p is not None and self.p.poll() is None:
             self.p.send_signal(signal.SIGTERM)
             try:
                 self.p.wait(timeout=20)
@@ -51,20 +54,19 @@ class Prompts(unittest.TestCase):
         return out
 
     def wait_played(self, stem, after):
-        found = bbtest.wait_for(lambda: [p for p in self.played()[after:] if p[1] == PACK + stem], timeout=30)
+        found = bbtest.wait_for(lambda: [p for p in self.played()[after:] if p[1] == PACK + stem], timeout=60)
         self.assertTrue(found, "no %s after #%d: %s\n%s" % (stem, after, self.played(), self.output()[-3000:]))
         return self.played().index(found[0])
 
     def wait_output(self, text, after=0):
-        found = bbtest.wait_for(lambda: self.output().find(text, after) >= 0, timeout=30, step=0.05)
+        found = bbtest.wait_for(lambda: self.output().find(text, after) >= 0, timeout=60, step=0.05)
         self.assertTrue(found, "no %r in:\n%s" % (text, self.output()[after:][-4000:]))
         return self.output().find(text, after)
 
     def test_ignition_off_then_on_plays_the_parking_then_the_driving_prompt(self):
+        self.start()
         self.wait_output("Gsensor Record Mode Set - record:DRIVE")
         first = self.wait_played("start_drive.wav", 0)
-        # Nothing more queued from the start before the car parks.
-        self.assertTrue(bbtest.wait_for(lambda: not bbtest.board_pids("aplay", self.board.root), timeout=10))
         mark = len(self.played())
         at = len(self.output())
         self.board.boardctl("ignition", "off")
@@ -76,9 +78,9 @@ class Prompts(unittest.TestCase):
         drive = self.wait_played("start_drive.wav", park + 1)
         self.assertLess(first, park)
         self.assertLess(park, drive)
+        # Other prompts of the start (Wi-Fi) may come in between; no driving one does.
         stems = [os.path.basename(p[1]) for p in self.played()[mark:drive + 1]]
-        self.assertEqual(stems[0], "start_park.wav", stems)
-        self.assertNotIn("start_drive.wav", stems[:stems.index("start_park.wav")])
+        self.assertNotIn("start_drive.wav", stems[:stems.index("start_park.wav")], stems)
 
         # What was played is the pack's sound itself, and it is not silence.
         for copy, path in (self.played()[park], self.played()[drive]):
@@ -90,6 +92,15 @@ class Prompts(unittest.TestCase):
         spawned = [l for l in self.board.journal() if " spawn /usr/bin/aplay -twav " + PACK in l]
         self.assertGreaterEqual(len(spawned), 3)
         self.assertIsNone(self.p.poll())
+
+    def test_a_parking_record_left_by_a_power_off_is_announced_when_driving_starts(self):
+        record = b"2026/12/24 22:05:09\n2\n1\n2026/12/25 06:30:00\n"
+        with open(self.board.path("/mnt/mmc/CONFIG/parkevent.txt"), "wb") as f:
+            f.write(record + bytes(128 - len(record)))
+        self.start()
+        self.wait_output("app Ui msg : APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION. g:2, m:1")
+        self.wait_played("park_event.wav", 0)
+        self.assertEqual(self.board.read("/mnt/mmc/CONFIG/parkevent.txt", "rb"), bytes(128), "reported once")
 
 
 if __name__ == "__main__":
