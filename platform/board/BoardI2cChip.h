@@ -92,6 +92,9 @@ std::unique_ptr<BoardI2cChip> BoardI2cMakeChip(const std::string& model);
 BoardI2cChip* BoardI2cFindChip(const char* busPath, int address);
 // A shock felt by every chip of the bus (the scripted wake-ups use it).
 void BoardI2cShockBus(const char* busPath);
+// Time that passes for the clock chips while the board sleeps (a clock
+// chip keeps running; a setting of the board's clock is no time passing).
+void BoardI2cClockPass(long long seconds);
 // The one lock of the buses and their chips (recursive: a transfer holds it
 // while it calls the chip).
 std::recursive_mutex& BoardI2cMutex();

@@ -46,6 +46,7 @@ void Apply(const std::string& key, const std::string& value) {
     const std::string root = BoardRoot();
     if (key == "seconds") {
         BoardSetWallTime(BoardWallTime() + atol(value.c_str()));
+        BoardI2cClockPass(atol(value.c_str()));
     } else if (key == "ignition" && (value == "on" || value == "off")) {
         // The ignition input reads 0 or less while the ignition is on.
         BoardSetValue(root, "/sys/devices/platform/soc/gpiokey/acc_raw", value == "on" ? "0" : "1");

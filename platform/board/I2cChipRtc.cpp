@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 
 #include "BoardClock.h"
@@ -16,10 +17,15 @@ uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
 int Dec(uint8_t v) { return (v & 0x0f) + (v >> 4) * 10; }
 
 
-// The chip runs at the host's pace; as delivered it shows the board's clock.
-long long Host() { return static_cast<long long>(time(nullptr)); }
+// Time as the chips feel it: the host's, and the board's sleeps on top.
+std::atomic<long long> gSlept{0};
+
+// The chip runs at that pace; as delivered it shows the board's clock.
+long long Host() { return static_cast<long long>(time(nullptr)) + gSlept.load(); }
 
 }  // namespace
+
+void BoardI2cClockPass(long long seconds) { gSlept += seconds; }
 
 void I2cChipS35390a::Defaults() {
     regs_[0] = 0x40;
