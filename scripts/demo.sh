@@ -12,6 +12,11 @@ ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
 echo "board root: $ROOT (change it while the system runs: build/bin/boardctl -r $ROOT ...)"
+if [ "${BB_DEMO_DRIVE:-0}" = 1 ]; then
+  # The recorded drive into the GPS port, once the controller has opened it.
+  (while [ ! -e "$ROOT/dev/ttyS4.owner" ]; do sleep 0.2; done
+   ./build/bin/boardctl -r "$ROOT" gps tests/system/gpsdrive/drive.nmea) &
+fi
 if [ -x "$ROOT/mnt/blackbox/bin/mainctl" ]; then
   exec "$ROOT/mnt/blackbox/bin/mainctl"
 fi

@@ -218,3 +218,22 @@ TEST_F(Gps, TheReaderTakesTheReceiverFromItsPortAndAnswersWithTheAssistCommands)
                                      APP_MSG_ID_UI_GPS_POWEROFF}));
     EXPECT_LT(BoardSerialAttach(kGpsPort, &why), 0) << "the port is gone with its reader";
 }
+
+TEST_F(Gps, TheReplayFeedsTheCardsLogThroughTheParser) {
+    board.Write("/mnt/mmc/CONFIG/gps.log", kGsa3 + "x\n" + Rmc());
+    CGps gps(3, "GPS Driver");
+    gps.SetPower(1);
+    gps.Create();
+    gps.Enable();
+    ASSERT_EQ(gps.StartSimulation(), 1);
+    EXPECT_EQ(gps.StartSimulation(), 0) << "one at a time";
+    ASSERT_TRUE(bbtest::WaitFor([&] { return gps.GetStatus() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(gps.IsEnable(), 0) << "the receiver's data is dropped meanwhile";
+    EXPECT_EQ(gps.StopSimulation(), 1);
+    EXPECT_EQ(gps.StopSimulation(), 0);
+    BoardUnlink("/mnt/mmc/CONFIG/gps.log");
+    ASSERT_EQ(gps.StartSimulation(), 1);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("Simulation File(/mnt/mmc/CONFIG/gps.log) Open Error"); },
+                                std::chrono::seconds(5)));
+    gps.Destroy();
+}
