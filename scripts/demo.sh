@@ -24,6 +24,11 @@ fi
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
 echo "board root: $ROOT (change it while the system runs: build/bin/boardctl -r $ROOT ...)"
+if [ "${BB_DEMO_DRIVE:-0}" = 1 ]; then
+  # The recorded drive into the GPS port, once the controller has opened it.
+  (while [ ! -e "$ROOT/dev/ttyS4.owner" ]; do sleep 0.2; done
+   ./build/bin/boardctl -r "$ROOT" gps tests/system/gpsdrive/drive.nmea) &
+fi
 echo "access point pass phrase of this unit: the WPAPSK line of $ROOT/mnt/blackbox/bin/network_ap.cfg"
 MAINCTL=$ROOT/mnt/blackbox/bin/mainctl
 if [ ! -x "$MAINCTL" ]; then

@@ -5,12 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "SystemMessage.h"
 #include "AppUiMsg.h"
+#include "BoardPath.h"
 #include "BoardSerial.h"
 #include "CLog.h"
 #include "appprocess.h"
@@ -55,6 +57,7 @@ int CGps::Create() {
 }
 
 int CGps::Destroy() {
+    StopSimulation();
     if (!ThreadRunning()) return CDriverCommon::Destroy();
     // The reader sleeps in poll: the wake pipe ends it at once.
     if (m_wake[1] >= 0) {
@@ -209,6 +212,157 @@ int CGps::PowerControl(int init, int power) {
     return 1;
 }
 
+void CGps::ClearRMC() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_parser.current = GPS_RMC_INFO{};
+}
+
+void CGps::SetRMC(const GPS_RMC_INFO& rmc) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_parser.current = rmc;
+}
+
+int CGps::GetPositionDegEx(float* latitudeDeg, float* longitudeDeg, int* north, int* east) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int status = m_status.load();
+    const GPS_RMC_INFO& r = m_parser.current;
+    if (latitudeDeg != nullptr) *latitudeDeg = status > 0 ? r.gpsLatitudeDeg : 0.0f;
+    if (longitudeDeg != nullptr) *longitudeDeg = status > 0 ? r.gpsLongitudeDeg : 0.0f;
+    if (north != nullptr) *north = status > 0 ? r.gpsNorth : 0;
+    if (east != nullptr) *east = status > 0 ? r.gpsEast : 0;
+    return status;
+}
+
+int CGps::GetPositionDigitsEx(int* latitude, int* longitude, int* speed, int* north, int* east) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int status = m_status.load();
+    const GPS_RMC_INFO& r = m_parser.current;
+    if (latitude != nullptr) *latitude = status > 0 ? r.latitudeDigits : 0;
+    if (longitude != nullptr) *longitude = status > 0 ? r.longitudeDigits : 0;
+    if (speed != nullptr) *speed = status == 2 ? r.speedKmh : 0;
+    if (north != nullptr) *north = status > 0 ? r.gpsNorth : 0;
+    if (east != nullptr) *east = status > 0 ? r.gpsEast : 0;
+    return status;
+}
+
+int CGps::GetPositionDigits(int* latitude, int* longitude, int* speed) {
+    return GetPositionDigitsEx(latitude, longitude, speed, nullptr, nullptr);
+}
+
+float CGps::GetCourse() { return GetRMC().course; }
+
+int CGps::GetSpeedKmh() { return GetRMC().speedKmh; }
+
+uint32_t CGps::AddDistance(uint32_t kmh) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_parser.distanceSum += kmh;
+    return m_parser.distanceSum;
+}
+
+void CGps::ClearDistance() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_parser.distanceSum = 0;
+}
+
+void CGps::SetMaxSpeed(uint32_t kmh) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (kmh > m_parser.maxSpeed) m_parser.maxSpeed = kmh;
+}
+
+time_t CGps::GetDisconnectTime() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_dropTime;
+}
+
+time_t CGps::GetReceiveTime() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_receiveTime;
+}
+
+long CGps::GetReceiveDuration() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    DrvDebug(0, "ReceiveTime:%d, DisconnectTime:%d\n", static_cast<int>(m_receiveTime), static_cast<int>(m_dropTime));
+    const long d = static_cast<long>(m_receiveTime - m_dropTime);
+    return d > 0 ? d : 0;
+}
+
+int CGps::StartSimulation() {
+    if (m_replayStarted) return 0;
+    m_replayRun.store(1);
+    if (pthread_create(&m_replay, nullptr, &CGps::GpsSimulationThreadMain, this) != 0) {
+        m_replayRun.store(0);
+        DrvDebug(-1, "simulation thread - create error\n");
+        return 0;
+    }
+    m_replayStarted = true;
+    return 1;
+}
+
+int CGps::StopSimulation() {
+    if (!m_replayStarted) return 0;
+    m_replayRun.store(0);
+    usleep(1000);
+    pthread_join(m_replay, nullptr);
+    m_replayStarted = false;
+    DrvDebug(2, "simulation thread - destroy\n");
+    return 1;
+}
+
+void* CGps::GpsSimulationThreadMain(void* self) {
+    static_cast<CGps*>(self)->GpsSimulationThread();
+    return nullptr;
+}
+
+bool CGps::ReplayWait(int ms) {
+    for (int i = 0; i < ms; ++i) {
+        if (m_run.load() == 0 || m_replayRun.load() == 0) return false;
+        usleep(1000);
+    }
+    return m_run.load() != 0 && m_replayRun.load() != 0;
+}
+
+void CGps::GpsSimulationThread() {
+    char path[128];
+    snprintf(path, sizeof path, "%s/%s/%s", "/mnt/mmc", "CONFIG", "gps.log");
+    FILE* f = BoardFopen(path, "re");
+    if (f == nullptr) {
+        m_replayRun.store(0);
+        DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path, errno, strerror(errno));
+        return;
+    }
+    DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path);
+    m_enable.store(0);  // the reader drops the receiver's data meanwhile
+    char line[1024];
+    while (m_replayRun.load() != 0) {
+        if (m_power.load() == 0) {
+            Chunk(0, nullptr, 0);
+            if (!ReplayWait(1000)) break;
+            continue;
+        }
+        if (fgets(line, sizeof line, f) == nullptr) {
+            fclose(f);
+            f = BoardFopen(path, "re");
+            if (f == nullptr) {
+                m_replayRun.store(0);
+                DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path, errno, strerror(errno));
+                break;
+            }
+            DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path);
+            continue;
+        }
+        const int n = static_cast<int>(strlen(line));
+        if (n <= 2) continue;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_noData = 0;
+        }
+        const int rmc = Chunk(1, line, n);
+        if (!ReplayWait(rmc == 1 ? 1000 : 10)) break;
+    }
+    if (f != nullptr) fclose(f);
+    DrvDebug(2, "end ongps debug Thread\n");
+}
+
 // Under m_lock.
 void CGps::Drop(bool powerOff) {
     m_dropTime = Clock_GetSystemTime();
@@ -345,6 +499,10 @@ void CGps::Drain(int fd, int timeoutMs, const char* quiet, const char* busy) {
 }
 
 void CGps::GpsThread() {
+    // A wake-up left from an earlier stop would end every poll at once.
+    char stale[16];
+    while (m_wake[0] >= 0 && read(m_wake[0], stale, sizeof stale) > 0) {
+    }
     const int fd = BoardSerialOpen(kGpsPort);
     if (fd < 0) DrvDebug(-1, "device open failed. (%s)\n", kGpsPort);
     struct termios tio {};

@@ -7,6 +7,8 @@
 // getter never sees half a record.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -58,6 +60,26 @@ public:
     int ConvertRMCTime2TM(const GPS_RMC_INFO* rmc, struct tm* tm);
     int PowerControl(int init, int power);
     GPS_RMC_INFO GetRMC();
+    void ClearRMC();
+    void SetRMC(const GPS_RMC_INFO& rmc);
+    int GetPositionDegEx(float* latitudeDeg, float* longitudeDeg, int* north, int* east);
+    // The digits of the position fields and the whole km/h (status 2 only).
+    int GetPositionDigits(int* latitude, int* longitude, int* speed);
+    int GetPositionDigitsEx(int* latitude, int* longitude, int* speed, int* north, int* east);
+    float GetCourse();
+    int GetSpeedKmh();
+    uint32_t AddDistance(uint32_t kmh);
+    void ClearDistance();
+    void SetMaxSpeed(uint32_t kmh);
+    time_t GetDisconnectTime();
+    time_t GetReceiveTime();
+    // Receive time less drop time when positive, else 0.
+    long GetReceiveDuration();
+    // Replays the card's "CONFIG/gps.log" through the parser instead of the
+    // receiver (whose data the reader then drops): 1, or 0 when it runs.
+    int StartSimulation();
+    // Stops the replay: 1, or 0 when none ran.
+    int StopSimulation();
 
     // The reader's handling of one poll: data 0 for a poll without data,
     // else the chunk read. Returns 1 when the chunk held an RMC sentence.
@@ -73,6 +95,10 @@ public:
 private:
     static void* GpsThreadMain(void* self);
     void GpsThread();
+    static void* GpsSimulationThreadMain(void* self);
+    void GpsSimulationThread();
+    // Waits ms in 1 ms steps; false as soon as the reader's run flag is clear.
+    bool ReplayWait(int ms);
     // Clears the status and the fix (power off or lack of data).
     void Drop(bool powerOff);
     void Drain(int fd, int timeoutMs, const char* quiet, const char* busy);
@@ -95,4 +121,7 @@ private:
     char* m_read = nullptr;
     char* m_sentence = nullptr;
     int m_wake[2] = {-1, -1};
+    std::atomic<int> m_replayRun{0};
+    pthread_t m_replay{};
+    bool m_replayStarted = false;
 };

@@ -213,6 +213,40 @@ int CLog::GSensorPush(float x, float y, float z) {
     return Push(kGsensor, line, "GSensor");
 }
 
+int CLog::GSensorRawPush(int x0, int x1, int x2, int y0, int y1, int y2, int z0, int z1, int z2) {
+    char line[160];
+    snprintf(line, sizeof line, ",X:%d %d %d, Y:%d %d %d, Z:%d %d %d\r\n", x0, x1, x2, y0, y1, y2, z0, z1, z2);
+    return Push(kGsensor, line, "GSensor");
+}
+
+int CLog::GSensorEventPush(const char* label, int x, int y, int z, float gx, float gy, float gz) {
+    char line[200];
+    snprintf(line, sizeof line, ", %s : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f\r\n", label != nullptr ? label : "", x, y, z,
+             static_cast<double>(gx), static_cast<double>(gy), static_cast<double>(gz));
+    return Push(kGsensor, line, "GSensor");
+}
+
+int CLog::BootCountSave(const char data[128]) {
+    const std::string path = LogPath("bootonoff_count.txt");
+    const int fd = BoardOpen(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const bool ok = pwrite(fd, data, 128, 0) == 128;
+    close(fd);
+    BoardSync(path.c_str());
+    DrvDebug(0, "[BOOT LOG] save:%.128s", data);
+    return ok ? 1 : 0;
+}
+
+int CLog::Wait(int ms) {
+    if (ms <= 0) return 1;
+    const int steps = ms >= 10 ? ms / 10 : ms;
+    for (int i = 0; i < steps; ++i) {
+        if (m_run.load() == 0) return 0;
+        usleep(ms >= 10 ? 10000 : 1000);
+    }
+    return m_run.load() != 0 ? 1 : 0;
+}
+
 int CLog::GSensorLogEnd() {
     std::lock_guard<std::mutex> lock(m_files);
     if (m_open[kGsensor].load() == 0) return 0;

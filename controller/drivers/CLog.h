@@ -54,6 +54,13 @@ public:
     // Appends one line of acceleration (g) to the G-sensor log when it is open.
     int GSensorPush(float x, float y, float z);
     int GSensorLogEnd();
+    // Three raw values per axis; a label with raw and g values.
+    int GSensorRawPush(int x0, int x1, int x2, int y0, int y1, int y2, int z0, int z1, int z2);
+    int GSensorEventPush(const char* label, int x, int y, int z, float gx, float gy, float gz);
+    // Writes 128 bytes at the start of the existing "bootonoff_count.txt".
+    int BootCountSave(const char data[128]);
+    // Waits ms in the worker's steps: 0 as soon as the run flag is clear, else 1.
+    int Wait(int ms);
 
     // The 26-character text of a record type, or "" for a type without one.
     static std::string RecordText(int type, int code, float volt, int temp, int rearCount);

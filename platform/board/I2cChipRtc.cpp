@@ -24,6 +24,7 @@ long long Host() { return static_cast<long long>(BoardWallTime()); }
 
 }  // namespace
 
+
 void I2cChipS35390a::Defaults() {
     regs_[0] = 0x40;
     regs_[1] = 0x00;

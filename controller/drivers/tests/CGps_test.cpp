@@ -34,6 +34,12 @@ std::string Rmc(const char* knots = "032.4", const char* date = "140326") {
 class Gps : public DriverFixture {
 protected:
     void Feed(CGps& gps, const std::string& chunk) { gps.Chunk(1, chunk.data(), static_cast<int>(chunk.size())); }
+    // The ids posted since the last look (their payloads freed).
+    std::vector<int> Ids() {
+        std::vector<int> ids;
+        for (const auto& e : Posted()) ids.push_back(e.first);
+        return ids;
+    }
     // Events with their payloads.
     std::vector<std::pair<int, std::vector<uint8_t>>> Posted() {
         std::vector<std::pair<int, std::vector<uint8_t>>> out;
@@ -59,20 +65,20 @@ TEST_F(Gps, TheFourthEmptyPollDropsTheStatusOnce) {
     Feed(gps, kGsa3);
     Feed(gps, Rmc());
     EXPECT_EQ(gps.GetStatus(), 2);
-    EXPECT_EQ(Events(), (std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK, APP_MSG_ID_UI_GPS_TIME_SYNC}));
+    EXPECT_EQ(Ids(), (std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK, APP_MSG_ID_UI_GPS_TIME_SYNC}));
     for (int i = 0; i < 3; ++i) gps.Chunk(0, nullptr, 0);
     EXPECT_EQ(gps.GetStatus(), 2);
     gps.Chunk(0, nullptr, 0);
     EXPECT_EQ(gps.GetStatus(), 0);
     for (int i = 0; i < 5; ++i) gps.Chunk(0, nullptr, 0);
-    EXPECT_EQ(Events(), std::vector<int>{APP_MSG_ID_UI_GPS_DISCONNECT});
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_DISCONNECT});
     float lat = 1, lon = 1, speed = 1;
     EXPECT_EQ(gps.GetPosition(&lat, &lon, &speed), 0);
     EXPECT_EQ(lat + lon + speed, 0.0f);
     // The clock was synchronised in this power cycle: a new fix does not post it again.
     Feed(gps, kGsa3);
     Feed(gps, Rmc());
-    EXPECT_EQ(Events(), std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK});
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK});
 }
 
 TEST_F(Gps, AFixNeedsAGsaFixAndOnlyA3dFixWithADateSynchronisesTheClock) {
@@ -82,15 +88,15 @@ TEST_F(Gps, AFixNeedsAGsaFixAndOnlyA3dFixWithADateSynchronisesTheClock) {
     EXPECT_EQ(gps.GetStatus(), 0) << "an RMC before any GSA";
     for (int i = 0; i < 3; ++i) Feed(gps, Rmc());
     EXPECT_EQ(gps.GetStatus(), 1) << "the fourth chunk without a fix: connected";
-    EXPECT_EQ(Events(), std::vector<int>{APP_MSG_ID_UI_GPS_CONNECT});
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_CONNECT});
     Feed(gps, kGsa2);
     Feed(gps, Rmc("032.4", "000000"));
     EXPECT_EQ(gps.GetStatus(), 2);
     Feed(gps, Rmc("032.4", "000000"));
-    EXPECT_EQ(Events(), std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK}) << "2D: no clock synchronisation";
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK}) << "2D: no clock synchronisation";
     Feed(gps, kGsa3);  // 3D, but the fix it would synchronise from has no date
     EXPECT_TRUE(Logged("GPS Time is invalid. Time Sync is cancel.\n"));
-    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(Ids().empty());
     Feed(gps, Rmc());
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 1u);
@@ -98,15 +104,15 @@ TEST_F(Gps, AFixNeedsAGsaFixAndOnlyA3dFixWithADateSynchronisesTheClock) {
     ASSERT_EQ(posted[0].second.size(), sizeof(GPS_RMC_INFO));
     GPS_RMC_INFO sent{};
     memcpy(&sent, posted[0].second.data(), sizeof sent);
-    EXPECT_EQ(sent.day, 14);
-    EXPECT_EQ(sent.month, 3);
-    EXPECT_EQ(sent.year, 26);
-    EXPECT_EQ(sent.speedKmh, 60);
+    EXPECT_EQ(+sent.day, 14);
+    EXPECT_EQ(+sent.month, 3);
+    EXPECT_EQ(+sent.year, 26);
+    EXPECT_EQ(+sent.speedKmh, 60);
     Feed(gps, Rmc());
-    EXPECT_TRUE(Events().empty()) << "once";
+    EXPECT_TRUE(Ids().empty()) << "once";
     gps.ClearTimeSync();
     Feed(gps, Rmc());
-    EXPECT_EQ(Events(), std::vector<int>{APP_MSG_ID_UI_GPS_TIME_SYNC});
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_TIME_SYNC});
     Feed(gps, kGsa1);
     for (int i = 0; i < 4; ++i) Feed(gps, Rmc());
     EXPECT_EQ(gps.GetStatus(), 1) << "a lost fix falls back to connected";
@@ -211,10 +217,29 @@ TEST_F(Gps, TheReaderTakesTheReceiverFromItsPortAndAnswersWithTheAssistCommands)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the stop wakes the reader";
     close(port);
     std::vector<int> ids;
-    for (int id : Events()) {
+    for (int id : Ids()) {
         if (id != APP_MSG_ID_UI_GPS_CONNECT) ids.push_back(id);  // the chunks before the fix may connect first
     }
     EXPECT_EQ(ids, (std::vector<int>{APP_MSG_ID_UI_GPS_RECEIVE_OK, APP_MSG_ID_UI_GPS_TIME_SYNC,
                                      APP_MSG_ID_UI_GPS_POWEROFF}));
     EXPECT_LT(BoardSerialAttach(kGpsPort, &why), 0) << "the port is gone with its reader";
+}
+
+TEST_F(Gps, TheReplayFeedsTheCardsLogThroughTheParser) {
+    board.Write("/mnt/mmc/CONFIG/gps.log", kGsa3 + "x\n" + Rmc());
+    CGps gps(3, "GPS Driver");
+    gps.SetPower(1);
+    gps.Create();
+    gps.Enable();
+    ASSERT_EQ(gps.StartSimulation(), 1);
+    EXPECT_EQ(gps.StartSimulation(), 0) << "one at a time";
+    ASSERT_TRUE(bbtest::WaitFor([&] { return gps.GetStatus() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(gps.IsEnable(), 0) << "the receiver's data is dropped meanwhile";
+    EXPECT_EQ(gps.StopSimulation(), 1);
+    EXPECT_EQ(gps.StopSimulation(), 0);
+    BoardUnlink("/mnt/mmc/CONFIG/gps.log");
+    ASSERT_EQ(gps.StartSimulation(), 1);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("Simulation File(/mnt/mmc/CONFIG/gps.log) Open Error"); },
+                                std::chrono::seconds(5)));
+    gps.Destroy();
 }

@@ -35,27 +35,27 @@ TEST(NmeaParser, TheClassicRmcSentenceGivesEveryFieldOfTheRecord) {
     p.ParseSentence(Sentence(kRmc).c_str());
     ASSERT_EQ(p.rmcOk, 1);
     const GPS_RMC_INFO r = p.current;
-    EXPECT_EQ(r.hour, 12);
-    EXPECT_EQ(r.minute, 35);
-    EXPECT_EQ(r.second, 19);
-    EXPECT_EQ(r.valid, 1);
-    EXPECT_FLOAT_EQ(r.gpsLatitude, 4807.038f);
-    EXPECT_NEAR(r.gpsLatitudeDeg, 48.1173, 1e-4);
-    EXPECT_NEAR(r.latitude, 48.1173, 1e-4);
-    EXPECT_EQ(r.latitudeDigits, 4807038);
-    EXPECT_EQ(r.gpsNorth, 1);
-    EXPECT_FLOAT_EQ(r.gpsLongitude, 1131.0f);
-    EXPECT_NEAR(r.gpsLongitudeDeg, 11.5167, 1e-4);
-    EXPECT_NEAR(r.longitude, 11.5167, 1e-4);
-    EXPECT_EQ(r.longitudeDigits, 1131000);
-    EXPECT_EQ(r.gpsEast, 1);
-    EXPECT_EQ(r.speedKnots, 22);
-    EXPECT_EQ(r.speedKmh, 41);
-    EXPECT_FLOAT_EQ(r.gpsSpeed, 41.0f);
-    EXPECT_FLOAT_EQ(r.course, 84.4f);
-    EXPECT_EQ(r.day, 23);
-    EXPECT_EQ(r.month, 3);
-    EXPECT_EQ(r.year, 94);
+    EXPECT_EQ(+r.hour, 12);
+    EXPECT_EQ(+r.minute, 35);
+    EXPECT_EQ(+r.second, 19);
+    EXPECT_EQ(+r.valid, 1);
+    EXPECT_FLOAT_EQ(+r.gpsLatitude, 4807.038f);
+    EXPECT_NEAR(+r.gpsLatitudeDeg, 48.1173, 1e-4);
+    EXPECT_NEAR(+r.latitude, 48.1173, 1e-4);
+    EXPECT_EQ(+r.latitudeDigits, 4807038);
+    EXPECT_EQ(+r.gpsNorth, 1);
+    EXPECT_FLOAT_EQ(+r.gpsLongitude, 1131.0f);
+    EXPECT_NEAR(+r.gpsLongitudeDeg, 11.5167, 1e-4);
+    EXPECT_NEAR(+r.longitude, 11.5167, 1e-4);
+    EXPECT_EQ(+r.longitudeDigits, 1131000);
+    EXPECT_EQ(+r.gpsEast, 1);
+    EXPECT_EQ(+r.speedKnots, 22);
+    EXPECT_EQ(+r.speedKmh, 41);
+    EXPECT_FLOAT_EQ(+r.gpsSpeed, 41.0f);
+    EXPECT_FLOAT_EQ(+r.course, 84.4f);
+    EXPECT_EQ(+r.day, 23);
+    EXPECT_EQ(+r.month, 3);
+    EXPECT_EQ(+r.year, 94);
     EXPECT_EQ(p.distanceSum, 41u);
     EXPECT_EQ(p.maxSpeed, 41u);
 }
@@ -78,12 +78,12 @@ TEST(NmeaParser, SouthAndWestAreNegativeOnlyInTheSignedDegrees) {
         CNmeaParser p = WithFix();
         p.ParseSentence(Sentence(std::string("GPRMC,123519,A,4807.038,") + hemi + ",022.4,084.4,230394,,").c_str());
         const GPS_RMC_INFO r = p.current;
-        EXPECT_EQ(r.gpsNorth, 0);
-        EXPECT_EQ(r.gpsEast, 0);
-        EXPECT_LT(r.latitude, 0);
-        EXPECT_LT(r.longitude, 0);
-        EXPECT_GT(r.gpsLatitude, 0);
-        EXPECT_GT(r.gpsLongitudeDeg, 0);
+        EXPECT_EQ(+r.gpsNorth, 0);
+        EXPECT_EQ(+r.gpsEast, 0);
+        EXPECT_LT(+r.latitude, 0);
+        EXPECT_LT(+r.longitude, 0);
+        EXPECT_GT(+r.gpsLatitude, 0);
+        EXPECT_GT(+r.gpsLongitudeDeg, 0);
     }
 }
 
@@ -97,9 +97,9 @@ TEST(NmeaParser, SpeedsAreCappedAt255KmH) {
         CNmeaParser p = WithFix();
         p.ParseSentence(Sentence(std::string("GPRMC,123519,A,4807.038,N,01131.000,E,") + row.knots + ",084.4,230394,,")
                             .c_str());
-        EXPECT_EQ(p.current.speedKmh, row.kmh);
-        EXPECT_FLOAT_EQ(p.current.gpsSpeed, static_cast<float>(row.kmh));
-        EXPECT_EQ(p.current.speedKnots, row.speedKnots);
+        EXPECT_EQ(+p.current.speedKmh, row.kmh);
+        EXPECT_FLOAT_EQ(+p.current.gpsSpeed, static_cast<float>(row.kmh));
+        EXPECT_EQ(+p.current.speedKnots, row.speedKnots);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(NmeaParser, AnRmcIsTakenOnlyWhileTheLastGsaReportedAFix) {
     p.ParseSentence(Sentence(kRmc).c_str());
     EXPECT_EQ(p.rmcOk, 0) << "no GSA yet";
     EXPECT_EQ(p.received, 1);
-    EXPECT_EQ(p.current.valid, 0);
+    EXPECT_EQ(+p.current.valid, 0);
     p.ParseSentence(Sentence("GPGSA,A,1,,,,,,,,,,,,,,,").c_str());
     EXPECT_EQ(p.gsaFlag, 0);
     EXPECT_EQ(p.fix3d, 0);
@@ -121,7 +121,7 @@ TEST(NmeaParser, AnRmcIsTakenOnlyWhileTheLastGsaReportedAFix) {
     EXPECT_EQ(p.rmcOk, 1);
     p.ParseSentence(Sentence("GPRMC,123520,V,,,,,,,230394,,").c_str());
     EXPECT_EQ(p.rmcOk, 0) << "a void RMC clears only the ok flag";
-    EXPECT_EQ(p.current.second, 19);
+    EXPECT_EQ(+p.current.second, 19);
 }
 
 TEST(NmeaParser, FindStringNeedsTheWholeChecksumInsideTheChunk) {

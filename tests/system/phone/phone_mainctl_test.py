@@ -41,7 +41,9 @@ class WithMainctl(unittest.TestCase):
         os.unlink(pb.board.path("/mnt/blackbox/bin/network_ap.cfg"))
         cls.out_path = pb.board.path("/run/mainctl.out")
         cls.out = open(cls.out_path, "wb")
-        cls.mainctl = subprocess.Popen([pb.board.path("/mnt/blackbox/bin/mainctl")], env=pb.board.env,
+        # BB_SIM_SPEED: the rear camera's start-up wait, which holds the first start, passes quickly.
+        cls.mainctl = subprocess.Popen([pb.board.path("/mnt/blackbox/bin/mainctl")],
+                                       env=dict(pb.board.env, BB_SIM_SPEED="20"),
                                        stdout=cls.out, stderr=subprocess.STDOUT)
         assert bbtest.wait_for(lambda: "run IPC App Thread" in cls.output(), 15.0), cls.output()
         # The Wi-Fi manager's report of the network, as it sends it.
