@@ -1,5 +1,7 @@
 #include "AppNetEvent.h"
 
+#include "AppVoicePack.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,9 +381,7 @@ int AppUiNetworkRemoteNewBinaryDownDone(const SystemMessage& msg, AppExitCommand
     char name[129];
     if (!FileName(msg, name, "APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE")) return 0;
     APP_LOG(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE:%s\n", name);
-    // The voice pack is installed from the card by the prompt side; here the
-    // phone's upload is only announced.
-    if (strstr(name, "voice") != nullptr) APP_LOG(0, "voice pack uploaded: %s\n", name);
+    if (strstr(name, "voice") != nullptr) AppVoicePackUpdate(name);
     return 0;
 }
 

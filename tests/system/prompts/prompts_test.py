@@ -19,7 +19,7 @@ class Prompts(unittest.TestCase):
         self.p = None
 
     def start(self):
-        env = dict(self.board.env, BB_SIM_SPEED="20")
+        env = dict(self.board.env, BB_SIM_SPEED="20", BB_DEBUG_APP="1")
         with open(self.out, "wb") as f:
             self.p = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")], env=env, stdout=f,
                                       stderr=subprocess.STDOUT, cwd=self.board.root)
