@@ -350,6 +350,11 @@ int DeviceDrvWatchdogRunExt() {
 }
 
 void DeviceDrvDeinitAll() {
+    // Every thread stops before any driver goes: the user-data, log, GPS and
+    // G-sensor threads read or push into other drivers.
+    for (int id = 0; id < DEVICE_DRV_MAX; ++id) {
+        if (CDriverBase* d = gTable[id]) d->Destroy();
+    }
     for (int id = 0; id < DEVICE_DRV_MAX; ++id) {
         CDriverBase* d = gTable[id];
         gTable[id] = nullptr;

@@ -166,6 +166,34 @@ int CRearCam::SetFrontResolution(int channel, int code) {
     return m_decoded[channel].load();
 }
 
+int CRearCam::ReadD1Status(int decoder, int channel, int* code) {
+    *code = 255;
+    std::string text;
+    int value[2] = {255, 255};
+    std::string line[2];
+    if (BoardReadText("/sys/devices/platform/a20_tvd/status", &text, 256)) {
+        size_t pos = 0;
+        for (int i = 0; i < 2 && pos < text.size(); ++i) {
+            const size_t nl = text.find('\n', pos);
+            line[i] = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+            pos = nl == std::string::npos ? text.size() : nl + 1;
+            if (line[i].rfind("NTSC", 0) == 0) {
+                value[i] = 1;
+            } else if (line[i].rfind("NONE", 0) == 0 || line[i].rfind("PAL", 0) == 0) {
+                value[i] = 0;
+            }
+        }
+    }
+    DrvDebug(3, "D1 Rear. Ch0:%d(%s), Ch1:%d(%s)\n", value[0], line[0].c_str(), value[1], line[1].c_str());
+    *code = decoder == 0 || decoder == 1 ? value[decoder] : 255;
+    if (Valid(channel) && *code != 0 && *code != 255) {
+        m_decoded[channel].store(720);
+        return 1;
+    }
+    if (Valid(channel)) m_decoded[channel].store(-1);
+    return 0;
+}
+
 int CRearCam::ReadRearStatus(int channel, int* code) {
     *code = 255;
     if (!Valid(channel)) return 0;

@@ -43,6 +43,9 @@ public:
     int ReadRearStatus(int channel, int* code);
     int SetRearResolution(int channel, int code);
     int SetFrontResolution(int channel, int code);
+    // The analog decoder's status for (decoder, channel): 1 for a camera
+    // (width 720), else 0; *code 1 (NTSC), 0 (none or PAL) or 255 (unknown).
+    int ReadD1Status(int decoder, int channel, int* code);
     static bool Supported(int width);
 
     // The detection thread's first step and one poll of a channel.

@@ -166,3 +166,23 @@ TEST_F(Rear, TheDetectionThreadBecomesReadyAndStops) {
     r.Destroy();
     EXPECT_EQ(r.GetPower(), 0);
 }
+
+TEST_F(Rear, TheAnalogDecodersStatusLinesGiveACameraOnNtscOnly) {
+    CRearCam r(15, "RearCam Driver", false);
+    const struct {
+        const char* text;
+        int decoder, code, result;
+    } rows[] = {{"NTSC\nNONE\n", 0, 1, 1}, {"NTSC\nNONE\n", 1, 0, 0}, {"PAL\nNTSC\n", 1, 1, 1},
+                {"UNDEFINED\n", 0, 255, 0}, {"NTSC\n", 1, 255, 0}, {"", 0, 255, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        board.Write("/sys/devices/platform/a20_tvd/status", row.text);
+        int code = -1;
+        EXPECT_EQ(r.ReadD1Status(row.decoder, 1, &code), row.result);
+        EXPECT_EQ(code, row.code);
+    }
+    BoardUnlink("/sys/devices/platform/a20_tvd/status");
+    int code = 0;
+    EXPECT_EQ(r.ReadD1Status(0, 1, &code), 0);
+    EXPECT_EQ(code, 255);
+}
