@@ -34,7 +34,7 @@ private:
     char* m_path = nullptr;
     int m_debug = -1;
     char* m_log = nullptr;
-    int m_reserved = 0;
+    [[maybe_unused]] int m_reserved = 0;  // kept in the helper's field order
     int m_fd = 0;
     int m_address = 0;
 };
