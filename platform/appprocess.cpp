@@ -99,6 +99,13 @@ int KillApp(const char* name, int pid) {
     return 1;
 }
 
+// backtrace() loads libgcc on its first call, which allocates: done once at
+// start, so the fault handlers that print the stack do not allocate.
+[[maybe_unused]] const bool kBacktraceLoaded = [] {
+    void* frame[1];
+    return backtrace(frame, 1) >= 0;
+}();
+
 void API_PrintCallStack() {
     void* frames[64];
     int n = backtrace(frames, 64);

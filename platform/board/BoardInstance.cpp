@@ -69,9 +69,21 @@ bool ClaimRoot(const char* program, std::string* why) {
 
 }  // namespace
 
+// A claim is tried for a little while: an instance that is just ending (its
+// children between fork and exec still hold its descriptors) lets go soon.
+template <typename Claim>
+bool ClaimSoon(Claim claim) {
+    constexpr int kTries = 30;
+    for (int i = 1;; ++i) {
+        if (claim()) return true;
+        if (i == kTries) return false;
+        usleep(100 * 1000);
+    }
+}
+
 bool BoardClaimInstance(const char* program, int queueKey, std::string* why) {
     std::string dummy;
     if (why == nullptr) why = &dummy;
-    if (BoardIsHost() && !BoardRoot().empty() && !ClaimRoot(program, why)) return false;
-    return ClaimKey(program, queueKey, why);
+    if (BoardIsHost() && !BoardRoot().empty() && !ClaimSoon([&] { return ClaimRoot(program, why); })) return false;
+    return ClaimSoon([&] { return ClaimKey(program, queueKey, why); });
 }

@@ -3,6 +3,8 @@
 #include "RecordEvent.h"
 
 #include <gtest/gtest.h>
+
+#include "BoardClock.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,19 +241,20 @@ TEST_F(RecordEventTest, MotionIsReportedAtMostOnceASecondAndAClockSetBackResetsT
         r.recordStatus = 1;
         r.recordMode = 1;
     });
+    // Motion times are the board clock's, which this test runs faster.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const time_t before = time(nullptr);
+        const time_t before = BoardWallTime();
         RecordSetLastMotionTime(before - 1);
         RecordMotionDetected(0, 1);
         RecordMotionDetected(1, 1);
-        if (time(nullptr) != before) continue;  // the second turned over in between
+        if (BoardWallTime() != before) continue;  // the second turned over in between
         EXPECT_EQ(IdsOf(TakeReports()), std::vector<int>{1112});
         break;
     }
-    RecordSetLastMotionTime(time(nullptr) + 100);
+    RecordSetLastMotionTime(BoardWallTime() + 100);
     RecordMotionDetected(0, 1);
     EXPECT_TRUE(TakeReports().empty());
-    EXPECT_LE(RecordLastMotionTime(), time(nullptr));
+    EXPECT_LE(RecordLastMotionTime(), BoardWallTime());
     EXPECT_TRUE(log_.Has("Motion detect interval time is reversed. reset detect time."));
     // No report for a state of 0 or while an event runs.
     RecordSetLastMotionTime(0);
