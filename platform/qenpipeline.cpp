@@ -306,7 +306,7 @@ void DrawDisplay(Plugin* p, const Frame& f) {
         if (p->fd < 0) {
             p->fdFailed = true;
             BbLogPrint(gQenLog, -1, "%s: no display %s, frames are dropped\n", p->name.c_str(), dev.c_str());
-            p->pipe->Post(p->name, -((QEN_CATEGORY_CAPTURE << 16) | QEN_ERR_OPEN), "display cannot be opened", 0);
+            p->pipe->Post(p->name, QenError(QEN_CATEGORY_CAPTURE, QEN_ERR_OPEN), "display cannot be opened", 0);
         }
     }
     if (p->fd < 0 || p->Int("enable", 1) == 0) return;
@@ -363,7 +363,7 @@ void WriteFile(Plugin* p, const Frame& f) {
             if (!p->avi->Open(path, fmt)) {
                 p->avi.reset();
                 p->fdFailed = true;
-                p->pipe->Post(p->name, -((QEN_CATEGORY_CAPTURE << 16) | QEN_ERR_OPEN), "file cannot be opened", 0);
+                p->pipe->Post(p->name, QenError(QEN_CATEGORY_CAPTURE, QEN_ERR_OPEN), "file cannot be opened", 0);
                 return;
             }
         }
@@ -374,7 +374,7 @@ void WriteFile(Plugin* p, const Frame& f) {
             if (p->fd < 0) {
                 p->fdFailed = true;
                 BbLogPrint(gQenLog, -1, "%s: %s cannot be opened\n", p->name.c_str(), path.c_str());
-                p->pipe->Post(p->name, -((QEN_CATEGORY_CAPTURE << 16) | QEN_ERR_OPEN), "file cannot be opened", 0);
+                p->pipe->Post(p->name, QenError(QEN_CATEGORY_CAPTURE, QEN_ERR_OPEN), "file cannot be opened", 0);
                 return;
             }
         }
@@ -401,7 +401,7 @@ void Encode(Plugin* p, const Frame& f) {
         p->lastOut = out;
     }
     if (p->lastOut->bytes.empty()) {
-        p->pipe->Post(p->name, -((QEN_CATEGORY_ENCODER << 16) | 105), "buffer error", 0);
+        p->pipe->Post(p->name, QenError(QEN_CATEGORY_ENCODER, QEN_ERR_BUFFER), "buffer error", 0);
         return;
     }
     Frame out;
@@ -429,7 +429,7 @@ void RunSource(Pipe* pipe, Plugin* src) {
     if (w > 0 && h > 0 && w <= 8192 && h <= 8192) frame.picture = TestPicture(fourcc, w, h, src->Int("channel", 0));
     if (!frame.picture || frame.picture->bytes.empty()) {
         BbLogPrint(gQenLog, -1, "%s: no picture of %dx%d in %08x\n", src->name.c_str(), w, h, fourcc);
-        pipe->Post(src->name, -((QEN_CATEGORY_CAPTURE << 16) | QEN_ERR_TIMEOUT), "no frame", 0);
+        pipe->Post(src->name, QenError(QEN_CATEGORY_CAPTURE, QEN_ERR_TIMEOUT), "no frame", 0);
         return;
     }
     const auto period = std::chrono::microseconds(1000000LL * fpsN / fpsD);
@@ -495,13 +495,6 @@ std::string Value(const Entry& e) {
 }
 
 }  // namespace
-
-int qen_init(const char* plgCachePath) {
-    BbLogPrint(gQenLog, 1, "init (plug-in cache %s)\n", plgCachePath != nullptr ? plgCachePath : "none");
-    return 0;
-}
-
-int qen_deinit() { return 0; }
 
 void* qen_pipe_new(const char* name) {
     auto* pipe = new Pipe;

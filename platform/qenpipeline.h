@@ -35,6 +35,10 @@ constexpr int QEN_CATEGORY_CAPTURE = 33;
 constexpr int QEN_CATEGORY_ENCODER = 35;
 constexpr int QEN_ERR_TIMEOUT = 110;
 constexpr int QEN_ERR_OPEN = 2;
+constexpr int QEN_ERR_BUFFER = 105;
+constexpr int QenError(int category, int reason) {
+    return static_cast<int>(0x80000000u | static_cast<unsigned>(category) << 16 | static_cast<unsigned>(reason));
+}
 
 struct QEN_CALLBACK {
     void* user;
@@ -43,7 +47,7 @@ struct QEN_CALLBACK {
 
 using QEN_BUS_HANDLER = int (*)(const char* name, int code, const char* text, int param, void* user);
 
-// plgCachePath may be null. Returns 0.
+// The framework itself (shared with the recording engine, qenbb.cpp).
 int qen_init(const char* plgCachePath);
 int qen_deinit();
 
