@@ -42,13 +42,25 @@ bool ReadFile(const char* path, std::string* text, size_t maxBytes) {
     return n >= 0 || text->size() >= maxBytes;
 }
 
-std::string Trim(const std::string& s) {
+}  // namespace
+
+std::string GrabTrim(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-}  // namespace
+std::vector<std::string> GrabLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(GrabTrim(text.substr(pos, end - pos)));
+        pos = end + 1;
+    }
+    return lines;
+}
 
 int create_ini(const char* module, const char* path, const GrabIniRow* rows, int count) {
     FILE* f = fopen(path, "w");
@@ -86,13 +98,8 @@ GrabIniResult set_ini(const char* module, const char* program, const GrabIniRow*
     try {
         args->clear();
         args->push_back(program);
-        size_t pos = 0;
         int lineNo = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = Trim(text.substr(pos, end - pos));
-            pos = end + 1;
+        for (const std::string& line : GrabLines(text)) {
             ++lineNo;
             const size_t eq = line.find('=');
             if (eq == std::string::npos) {
@@ -100,8 +107,8 @@ GrabIniResult set_ini(const char* module, const char* program, const GrabIniRow*
                     TRACE(module, 1, "[%s] line %d has no value, skipped\n", path.c_str(), lineNo);
                 continue;
             }
-            const std::string key = Trim(line.substr(0, eq));
-            std::string value = Trim(line.substr(eq + 1));
+            const std::string key = GrabTrim(line.substr(0, eq));
+            std::string value = GrabTrim(line.substr(eq + 1));
             if (value.empty()) {
                 TRACE(module, 1, "[%s] line %d (%s) has no value, skipped\n", path.c_str(), lineNo, key.c_str());
                 continue;

@@ -31,6 +31,10 @@ enum class GrabIniResult { Ok, Missing, Unreadable, NoMemory };
 GrabIniResult set_ini(const char* module, const char* program, const GrabIniRow* rows, int count,
                       std::vector<std::string>* args);
 
+// Text without blanks around it; the trimmed lines of a text.
+std::string GrabTrim(const std::string& s);
+std::vector<std::string> GrabLines(const std::string& text);
+
 // Decimal integer as the tools read numbers: leading digits only, no digits
 // gives 0, held to the range of an int.
 int GrabInt(const char* text);
