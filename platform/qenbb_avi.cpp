@@ -47,19 +47,7 @@ const uint8_t kBars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {1
 
 }  // namespace
 
-std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality) {
-    std::vector<uint8_t> out;
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
-    if (quality < 1) quality = 1;
-    if (quality > 100) quality = 100;
-    // Every row is the same: bar edges on 16-pixel macroblock boundaries.
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    int barWidth = (width / 8) / 16 * 16;
-    if (barWidth == 0) barWidth = width / 8 > 0 ? width / 8 : 1;
-    for (int x = 0; x < width; ++x) {
-        int bar = (x / barWidth + channel) % 8;
-        memcpy(&row[static_cast<size_t>(x) * 3], kBars[bar], 3);
-    }
+std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std::function<const uint8_t*(int y)>& row) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -75,12 +63,31 @@ std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int 
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPROW rowPtr = row.data();
-    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, &rowPtr, 1);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rowPtr = const_cast<uint8_t*>(row(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &rowPtr, 1);
+    }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    out.assign(mem, mem + memSize);
+    std::vector<uint8_t> out(mem, mem + memSize);
     free(mem);
+    return out;
+}
+
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality) {
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
+    if (quality < 1) quality = 1;
+    if (quality > 100) quality = 100;
+    // Every row is the same: bar edges on 16-pixel macroblock boundaries.
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    int barWidth = (width / 8) / 16 * 16;
+    if (barWidth == 0) barWidth = width / 8 > 0 ? width / 8 : 1;
+    for (int x = 0; x < width; ++x) {
+        int bar = (x / barWidth + channel) % 8;
+        memcpy(&row[static_cast<size_t>(x) * 3], kBars[bar], 3);
+    }
+    return QenJpegEncode(width, height, quality, [&row](int) { return row.data(); });
     return out;
 }
 

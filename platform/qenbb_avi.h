@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ constexpr uint32_t kAviMaxChunkBytes = 5242880;
 // as data frames.
 constexpr size_t kAviDataRecordSize = 72;
 
+// A JPEG of an RGB picture given row by row (width x 3 bytes each).
+std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std::function<const uint8_t*(int y)>& row);
 // One JPEG of the channel's test picture: colour bars on macroblock edges,
 // so flat blocks keep the picture small. quality 1-100. Empty on failure.
 std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality);
