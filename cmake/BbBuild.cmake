@@ -70,6 +70,9 @@ function(bb_pytest name script)
   if(NOT labels)
     set(labels plain)
   endif()
+  # "pytest" lets the board build's emulated run leave out the tests of
+  # whole programs, which need only the host build's run.
+  list(APPEND labels pytest)
   add_test(NAME ${name} COMMAND python3 ${script})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
     ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")

@@ -31,7 +31,9 @@ echo "== board build (32-bit ARM) under qemu-user"
 cmake -S . -B build-armhf -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-armhf.cmake" -DBB_HOST_BUILD_DIR="$PWD/build" >/dev/null
 cmake --build build-armhf -j "$JOBS"
-(cd build-armhf && ctest -j "$JOBS" --timeout 900)
+# The unit suite, then the record layouts and the queue between the builds.
+(cd build-armhf && ctest -j "$JOBS" --timeout 900 -LE pytest &&
+  ctest -j "$JOBS" --timeout 900 -R '^(common_record_layout|controller_record_layout|controller_sensor_records|crossbuild_queue)$')
 
 echo "== fuzz targets (clang, bounded time)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBB_FUZZ=ON >/dev/null
