@@ -8,6 +8,7 @@
 
 #include "GuiIpcSend.h"
 #include "GuiProcess.h"
+#include "GuiScreenShot.h"
 #include "setting.h"
 
 #include "GuiApp.h"
@@ -49,14 +50,17 @@ void GuiIpcApplyStartMode(int32_t mode) {
         case 16: GuiAppChangeLoad(0, 23); break;
         case 18: GuiAppChangeLoad(0, 25); break;
         case 21: GuiAppChange(8); break;
-        case 17:
-        case 19:
-        case 20:
+        case 19: GuiPopupTour(0); break;
+        case 20: GuiPopupTour(1); break;
         case 22:
+            GuiImageTour();
+            GuiAppChangeLoad(0, 1);
+            break;
+        case 17:
         case 23:
-            // The summary, popup and image tours draw windows of the screens'
-            // own code, which this build does not carry.
-            GuiLog(-1, "start mode %d: no tour in this build\n", mode);
+            // The park-event summary and the integrity result popup are
+            // drawn by the screens' own layouts, which this build lacks.
+            GuiLog(-1, "start mode %d: no such window in this build\n", mode);
             break;
         case 24:
         case 25:
