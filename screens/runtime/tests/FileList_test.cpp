@@ -85,7 +85,7 @@ TEST_F(FileListTest, NamesAreCheckedBeforeTheyBecomeItems) {
     }
     FileListItem item{};
     ASSERT_EQ(MakeItem(1, "20240101_120000_INF_1.avi", &item), 1);
-    EXPECT_EQ(item.time, 1704110400);  // no time-zone offset
+    EXPECT_EQ(static_cast<int32_t>(item.time), 1704110400);  // no time-zone offset
     struct tm tm{};
     ASSERT_EQ(MakeTM(&item, &tm), 1);
     EXPECT_EQ(tm.tm_hour, 12);
@@ -226,7 +226,7 @@ TEST_F(FileListTest, AKindListHoldsFourThousandAndAScanReplacesTheLastCard) {
     EXPECT_EQ(GetFileListTotal(0), kFileListKindMax);
     FileListItem firstItem{};
     ASSERT_EQ(GetFileListItem(0, 1, &firstItem), 1);
-    EXPECT_EQ(firstItem.time, 1700000000);
+    EXPECT_EQ(static_cast<int32_t>(firstItem.time), 1700000000);
 
     Put("/mnt/mmc/INF/20240101_120000_INF_1.avi");
     Put("/mnt/mmc1/INF/20240102_120000_INF_2.avi");

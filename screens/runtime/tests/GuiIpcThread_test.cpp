@@ -76,7 +76,7 @@ protected:
         m.type = IPC_MSG_TYPE_PANELVIEW;
         m.id = id;
         m.size = size >= 0 ? size : static_cast<int>(words.size() * 4);
-        std::memcpy(m.data, words.data(), words.size() * 4);
+        if (!words.empty()) std::memcpy(m.data, words.data(), words.size() * 4);
         return m;
     }
     bbtest::TestBoard board_;
@@ -214,7 +214,7 @@ void Put(int key, int id, std::vector<int32_t> words) {
     buf.mtype = IPC_MSG_TYPE_PANELVIEW;
     buf.id = id;
     buf.size = static_cast<int32_t>(words.size() * 4);
-    std::memcpy(buf.data, words.data(), words.size() * 4);
+    if (!words.empty()) std::memcpy(buf.data, words.data(), words.size() * 4);
     const int q = msgget(static_cast<key_t>(key), 0);
     ASSERT_GE(q, 0);
     ASSERT_EQ(msgsnd(q, &buf, sizeof buf - sizeof buf.mtype, IPC_NOWAIT), 0);
