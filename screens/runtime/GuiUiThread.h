@@ -1,16 +1,36 @@
 // The "Gui Ui Thread": takes the screens' requests (system messages of type
-// 200) one at a time and turns each into an IPC record. The timer callback
-// turns every timer expiry into a record to the process itself.
+// 200) one at a time and turns each into an IPC record for the controller,
+// the player or the recorder; starts the player when a play request finds it
+// absent, and reaps it. The timer callback turns every timer expiry into a
+// record to the process itself.
 #pragma once
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "FileRemoveInfo.h"
+#include "PlayerInfo.h"
 #include "SystemMessage.h"
+
+// Request senders of the screens; each returns SystemMessageSend's result.
+int GuiUiCommand(int id);
+int GuiUiParamCommand(int id, int p1);
+int GuiUiParam2Command(int id, int p1, int p2);
+// The record is copied into a block of its own for each request.
+int GuiUiPlayCommand(int id, PlayerInfo info);
+int GuiUiZoomCommand(int id, const int32_t values[PLAYER_ZOOM_WORDS]);
+int GuiUiDataCommand(int id, const uint8_t block[256]);
+int GuiFileRemoveCommand(int id, FILE_REMOVE_INFO info);
+int GuiSystemCommand(int id);
 
 std::atomic<int32_t>& GuiUiThreadRunFlag();
 void* GuiUiThread(void* arg);
-// Handles one request; the thread calls it for every message it takes.
+// Handles one request and frees its payload; the thread calls it for every
+// message it takes.
 void GuiUiCommandHandle(const SystemMessage& msg);
+// The last player started by a play request, -1 when none.
+pid_t GuiUiPlayerPid();
 // Sends IPC {2000, 2019, 4, id}.
 void GuiTimerCallback(int id);

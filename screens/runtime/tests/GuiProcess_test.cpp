@@ -131,11 +131,12 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     }
     EXPECT_EQ(out.find("TTF_OpenFont"), std::string::npos) << "the board root's fonts open";
 
-    // A timer expiry with no screen active is dropped with its line.
+    // A timer expiry reaches the live view the start mode entered.
     IPCMessage rec{};
     rec.type = IPC_MSG_TYPE_PANELVIEW;
     rec.id = IPC_MSG_ID_PANELVIEW_TIMER;
     rec.size = 4;
+    rec.data[0] = 3;
     const int q = msgget(static_cast<key_t>(board_.IpcKey()), 0);
     ASSERT_GE(q, 0);
     struct {
@@ -145,7 +146,7 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     buf.mtype = rec.type;
     memcpy(buf.text, &rec.id, sizeof buf.text);
     ASSERT_EQ(msgsnd(q, &buf, sizeof buf.text, IPC_NOWAIT), 0);
-    EXPECT_TRUE(p.WaitOutput("[GUI] [ERROR] gui ipc msg : App ID is None. Skip msg - 2019\n", 10s)) << p.Output();
+    EXPECT_TRUE(p.WaitOutput("[Recording App] TIMER event : Not used TIMER event - 3\n", 10s)) << p.Output();
 
     // The screen as boardctl dumps it, read by ImageMagick.
     const std::string png = board_.Root() + "/screen.png";
