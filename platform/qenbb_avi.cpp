@@ -12,6 +12,7 @@
 
 #include "BbLog.h"
 #include "BoardPath.h"
+#include "qenbb_osd.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const uint8_t kBars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {1
 
 }  // namespace
 
-std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality) {
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality, const char* text) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
     if (quality < 1) quality = 1;
@@ -74,9 +75,24 @@ std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int 
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.optimize_coding = TRUE;
+    // The overlay line: rows of a band near the bottom get the text drawn
+    // into copies of the bar row; the other rows stay the one shared row.
+    const bool overlay = text != nullptr && text[0] != '\0' && height >= kQenOsdBandHeight;
+    const int bandY = std::max(0, height - 32);
+    std::vector<uint8_t> band;
+    if (overlay) {
+        band.resize(row.size() * kQenOsdBandHeight);
+        for (int r = 0; r < kQenOsdBandHeight; ++r) memcpy(&band[row.size() * r], row.data(), row.size());
+        QenOsdDraw(band.data(), width, kQenOsdBandHeight, std::max(0, width / 2 - 512), 0, text);
+    }
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPROW rowPtr = row.data();
-    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, &rowPtr, 1);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        JSAMPROW rowPtr = overlay && y >= bandY && y < bandY + kQenOsdBandHeight
+                              ? &band[row.size() * static_cast<size_t>(y - bandY)]
+                              : row.data();
+        jpeg_write_scanlines(&cinfo, &rowPtr, 1);
+    }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     out.assign(mem, mem + memSize);
