@@ -1,68 +1,265 @@
 #include "history.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <vector>
+
+#include "BoardClock.h"
+#include "BoardPath.h"
+
+const char* const kHistoryDrivePath = "/mnt/mmc/CONFIG/.history-drive.db";
+const char* const kHistoryGpsPath = "/mnt/mmc/CONFIG/.history-gps.db";
 
 namespace {
 
 constexpr size_t kKeep = 256;
+// Rows kept while the card is away: ten minutes of once-a-second calls.
+constexpr size_t kPendingMax = 600;
+// How long a write waits for a reader's lock, and a reader for a writer's.
+constexpr int kBusyMs = 200;
+constexpr const char* kBackupFolder = "/mnt/userdata/history";
+
+struct Row {
+    const char* insert;
+    std::vector<double> values;  // INTEGER columns store whole numbers as integers
+};
+
+struct Db {
+    const char* path;
+    const char* schema;
+    std::deque<Row> pending;
+};
+
+const char* const kDriveInsert = "INSERT INTO drive(time, drive, gsensor, motion) VALUES(?,?,?,?)";
+const char* const kOffInsert = "INSERT INTO poweroff(time, reason) VALUES(?,?)";
+const char* const kGpsInsert =
+    "INSERT INTO gps(time, latitude, longitude, drive, fix, speed, north, east) VALUES(?,?,?,?,?,?,?,?)";
 
 std::mutex gMutex;
 std::deque<std::string> gCalls;
+bool gActive = false;
+Db gDrive{kHistoryDrivePath,
+          "CREATE TABLE IF NOT EXISTS drive(time INTEGER NOT NULL, drive INTEGER, gsensor INTEGER, motion INTEGER);"
+          "CREATE TABLE IF NOT EXISTS poweroff(time INTEGER NOT NULL, reason INTEGER);",
+          {}};
+Db gGps{kHistoryGpsPath,
+        "CREATE TABLE IF NOT EXISTS gps(time INTEGER NOT NULL, latitude REAL, longitude REAL, drive INTEGER,"
+        " fix INTEGER, speed INTEGER, north INTEGER, east INTEGER);",
+        {}};
 
-int Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int Record(const char* format, ...) {
+void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Record(const char* format, ...) {
     char text[160];
     va_list ap;
     va_start(ap, format);
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    std::lock_guard<std::mutex> lock(gMutex);
     if (gCalls.size() == kKeep) gCalls.pop_front();
     gCalls.emplace_back(text);
-    return 0;
+}
+
+std::string ParentOf(const char* path) {
+    const std::string p(path);
+    return p.substr(0, p.rfind('/'));
+}
+
+bool FolderThere(const char* boardPath) {
+    struct stat st;
+    return BoardStat(ParentOf(boardPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Commits every pending row of db in one transaction; on any failure the rows
+// stay pending. Caller holds gMutex.
+bool Flush(Db& d) {
+    if (d.pending.empty()) return true;
+    // No card folder: the card is away; never create one.
+    if (!FolderThere(d.path)) return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(BoardPath(d.path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+              SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, kBusyMs);
+        ok = Exec(db, d.schema) && Exec(db, "BEGIN IMMEDIATE");
+    }
+    for (auto it = d.pending.begin(); ok && it != d.pending.end(); ++it) {
+        sqlite3_stmt* st = nullptr;
+        ok = sqlite3_prepare_v2(db, it->insert, -1, &st, nullptr) == SQLITE_OK;
+        for (size_t i = 0; ok && i < it->values.size(); ++i)
+            ok = sqlite3_bind_double(st, static_cast<int>(i) + 1, it->values[i]) == SQLITE_OK;
+        ok = ok && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+    }
+    if (ok) ok = Exec(db, "COMMIT");
+    if (!ok && db != nullptr) Exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    if (ok) d.pending.clear();
+    return ok;
+}
+
+int Add(Db& d, const char* insert, std::vector<double> values) {
+    if (!gActive) return -1;
+    values.insert(values.begin(), static_cast<double>(BoardWallTime()));
+    if (d.pending.size() == kPendingMax) d.pending.pop_front();
+    d.pending.push_back(Row{insert, std::move(values)});
+    return Flush(d) ? 0 : -1;
+}
+
+// The database can be read whole now: it is there and no other process holds
+// its write lock (a write lock waits for no reader, so a short wait is enough).
+int Sync(Db& d) {
+    Flush(d);
+    struct stat st;
+    if (BoardStat(d.path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(BoardPath(d.path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, kBusyMs);
+        ok = Exec(db, "BEGIN IMMEDIATE");
+        if (ok) Exec(db, "ROLLBACK");
+    }
+    sqlite3_close(db);
+    return ok ? 0 : -1;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    FILE* in = BoardFopen(from.c_str(), "rb");
+    if (in == nullptr) return false;
+    const std::string tmp = to + ".tmp";
+    FILE* out = BoardFopen(tmp.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buf[65536];
+    size_t n;
+    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+    ok = ok && !ferror(in);
+    fclose(in);
+    if (out != nullptr && fclose(out) != 0) ok = false;
+    if (ok) ok = BoardRename(tmp.c_str(), to.c_str()) == 0;
+    if (!ok) BoardUnlink(tmp.c_str());
+    return ok;
+}
+
+std::string BackupOf(const char* path) {
+    const std::string p(path);
+    return std::string(kBackupFolder) + p.substr(p.rfind('/'));
 }
 
 }  // namespace
 
 int history_init(const HISTORY_INIT_INFO* info) {
-    const int32_t* w = info != nullptr ? info->words : nullptr;
-    return w != nullptr ? Record("history_init(%d,%d,%d,%d,%d)", w[0], w[1], w[2], w[3], w[4]) : -1;
+    if (info == nullptr) return -1;
+    const int32_t* w = info->words;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_init(%d,%d,%d,%d,%d)", w[0], w[1], w[2], w[3], w[4]);
+    gActive = true;
+    return 0;
 }
 
 int history_data_init(const HISTORY_DATA_INIT_INFO* info) {
-    const int32_t* w = info != nullptr ? info->words : nullptr;
-    return w != nullptr ? Record("history_data_init(%d,%d,%d)", w[0], w[1], w[2]) : -1;
+    if (info == nullptr) return -1;
+    const int32_t* w = info->words;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_data_init(%d,%d,%d)", w[0], w[1], w[2]);
+    return 0;
 }
 
 int history_set_drive(int drive, int gsensorEvent, int motionEvent) {
-    return Record("history_set_drive(%d,%d,%d)", drive, gsensorEvent, motionEvent);
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_set_drive(%d,%d,%d)", drive, gsensorEvent, motionEvent);
+    return Add(gDrive, kDriveInsert, {double(drive), double(gsensorEvent), double(motionEvent)});
 }
 
 int history_set_gps(float latitude, float longitude, int drive, int fix, int speed, int north, int east) {
-    return Record("history_set_gps(%.4f,%.4f,%d,%d,%d,%d,%d)", static_cast<double>(latitude),
-                  static_cast<double>(longitude), drive, fix, speed, north, east);
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_set_gps(%.4f,%.4f,%d,%d,%d,%d,%d)", static_cast<double>(latitude),
+           static_cast<double>(longitude), drive, fix, speed, north, east);
+    return Add(gGps, kGpsInsert,
+               {double(latitude), double(longitude), double(drive), double(fix), double(speed), double(north),
+                double(east)});
 }
 
-int history_data_setinfo(const void* info) { return info != nullptr ? Record("history_data_setinfo()") : -1; }
+int history_data_setinfo(const void* info) {
+    if (info == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_data_setinfo()");
+    return 0;
+}
 
-int history_set_off(int reason) { return Record("history_set_off(%d)", reason); }
+int history_set_off(int reason) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_set_off(%d)", reason);
+    return Add(gDrive, kOffInsert, {double(reason)});
+}
 
-int history_suspend() { return Record("history_suspend()"); }
+int history_suspend() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_suspend()");
+    Flush(gDrive);
+    Flush(gGps);
+    gActive = false;
+    return 0;
+}
 
-int history_restart() { return Record("history_restart()"); }
+int history_restart() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_restart()");
+    gActive = true;
+    return 0;
+}
 
-int history_terminate() { return Record("history_terminate()"); }
+int history_terminate() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_terminate()");
+    Flush(gDrive);
+    Flush(gGps);
+    gActive = false;
+    return 0;
+}
 
-int history_backup() { return Record("history_backup()"); }
+int history_backup() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_backup()");
+    BoardMkdir(kBackupFolder, 0700);
+    int rc = 0;
+    for (const Db* d : {&gDrive, &gGps}) {
+        struct stat st;
+        if (BoardStat(d->path, &st) == 0 && !CopyFile(d->path, BackupOf(d->path))) rc = -1;
+    }
+    return rc;
+}
 
-int history_restore() { return Record("history_restore()"); }
+int history_restore() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_restore()");
+    int rc = 0;
+    for (const Db* d : {&gDrive, &gGps}) {
+        struct stat st;
+        const std::string backup = BackupOf(d->path);
+        if (BoardStat(d->path, &st) != 0 && BoardStat(backup.c_str(), &st) == 0 && FolderThere(d->path) &&
+            !CopyFile(backup, d->path))
+            rc = -1;
+    }
+    gActive = true;
+    return rc;
+}
 
-int history_sync_drive() { return Record("history_sync_drive()"); }
+int history_sync_drive() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_sync_drive()");
+    return Sync(gDrive);
+}
 
-int history_sync_gps() { return Record("history_sync_gps()"); }
+int history_sync_gps() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Record("history_sync_gps()");
+    return Sync(gGps);
+}
 
 std::vector<std::string> HistoryCallsTake() {
     std::lock_guard<std::mutex> lock(gMutex);

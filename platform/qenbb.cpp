@@ -32,6 +32,7 @@ using Steady = std::chrono::steady_clock;
 constexpr int kAudioRate = 16000;
 constexpr int kJpegMaxDefault = 524288;
 constexpr int kFramesPerPass = 48;  // frames written before the mailbox is looked at again
+constexpr int kFrameQuality = 50;
 constexpr const char* kStartFault = "/run/qenbb/start_fail";
 constexpr const char* kMotionFault = "/run/qenbb/motion";
 
@@ -70,8 +71,10 @@ struct ChannelCfg {
     int height = 0;
     double framesPerSec = 30;  // frames kept per second of recording
     int rear = 0;
+    int index = 0;
     std::vector<uint8_t> jpeg;
     QENBB_OsdTextCallback osd = nullptr;
+    std::string osdLine;  // the line burnt into jpeg
     QENBB_MotionCallback motion = nullptr;
 };
 
@@ -444,9 +447,17 @@ void RunJob(Engine& e, const Job& job) {
 void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point* lastCheck) {
     if (now - *lastOsdMs >= 1000 || now < *lastOsdMs) {
         *lastOsdMs = now;
-        for (const ChannelCfg& cfg : e.channels) {
+        for (ChannelCfg& cfg : e.channels) {
             char text[128] = "";
-            if (cfg.osd != nullptr) cfg.osd(text, sizeof text, cfg.rear);
+            if (cfg.osd == nullptr || cfg.jpeg.empty()) continue;
+            cfg.osd(text, sizeof text, cfg.rear);
+            text[sizeof text - 1] = '\0';
+            // Every frame until the next line repeats this picture.
+            if (cfg.osdLine == text) continue;
+            std::vector<uint8_t> pic = QenJpegTestPicture(cfg.width, cfg.height, cfg.index, kFrameQuality, text);
+            if (pic.empty() || pic.size() > kAviMaxChunkBytes) continue;
+            cfg.jpeg = std::move(pic);
+            cfg.osdLine = text;
         }
     }
     auto real = Steady::now();
@@ -502,8 +513,9 @@ void WriterMain(Engine* e) {
             nextDue = -1;
             continue;
         }
-        nextDue = WriteDue(*e, now, kFramesPerPass, peek, dump);
+        // The overlay line first, so the frames of this pass carry it.
         Housekeeping(*e, now, &lastOsd, &lastCheck);
+        nextDue = WriteDue(*e, now, kFramesPerPass, peek, dump);
     }
     CloseSegment(*e);
 }
@@ -619,11 +631,13 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
         cfg.height = v.encheight > 0 ? v.encheight : v.capheight;
         cfg.framesPerSec = static_cast<double>(v.capfps) / (v.encfps > 1 ? v.encfps : 1);
         cfg.rear = v.rear;
+        cfg.index = i;
         cfg.osd = v.osdtext;
         cfg.motion = v.motion;
-        // One picture per channel; every frame of a clip repeats it.
+        // One picture per channel, with the overlay line of the second burnt
+        // in; every frame of that second repeats it.
         if (cfg.width > 0) {
-            cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, 50);
+            cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, kFrameQuality);
             if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
         }
         e->channels.push_back(cfg);

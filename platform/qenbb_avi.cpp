@@ -12,6 +12,7 @@
 
 #include "BbLog.h"
 #include "BoardPath.h"
+#include "qenbb_osd.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std
     return out;
 }
 
-std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality) {
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality, const char* text) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
     if (quality < 1) quality = 1;
@@ -87,8 +88,20 @@ std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int 
         int bar = (x / barWidth + channel) % 8;
         memcpy(&row[static_cast<size_t>(x) * 3], kBars[bar], 3);
     }
-    return QenJpegEncode(width, height, quality, [&row](int) { return row.data(); });
-    return out;
+    // The overlay line: rows of a band near the bottom get the text drawn
+    // into copies of the bar row; the other rows stay the one shared row.
+    const bool overlay = text != nullptr && text[0] != '\0' && height >= kQenOsdBandHeight;
+    const int bandY = std::max(0, height - 32);
+    std::vector<uint8_t> band;
+    if (overlay) {
+        band.resize(row.size() * kQenOsdBandHeight);
+        for (int r = 0; r < kQenOsdBandHeight; ++r) memcpy(&band[row.size() * r], row.data(), row.size());
+        QenOsdDraw(band.data(), width, kQenOsdBandHeight, std::max(0, width / 2 - 512), 0, text);
+    }
+    return QenJpegEncode(width, height, quality, [&](int y) -> const uint8_t* {
+        return overlay && y >= bandY && y < bandY + kQenOsdBandHeight ? &band[row.size() * static_cast<size_t>(y - bandY)]
+                                                                       : row.data();
+    });
 }
 
 std::vector<uint8_t> QenJpegTestPictureWithin(int width, int height, int channel, int maxBytes) {

@@ -25,7 +25,8 @@ constexpr size_t kAviDataRecordSize = 72;
 std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std::function<const uint8_t*(int y)>& row);
 // One JPEG of the channel's test picture: colour bars on macroblock edges,
 // so flat blocks keep the picture small. quality 1-100. Empty on failure.
-std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality);
+// A text is burnt in as the overlay line near the bottom (qenbb_osd.h).
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality, const char* text = nullptr);
 // The same, lowering the quality until the picture fits maxBytes (if it can).
 std::vector<uint8_t> QenJpegTestPictureWithin(int width, int height, int channel, int maxBytes);
 

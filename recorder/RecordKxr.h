@@ -220,8 +220,15 @@ RECORD_UDATA_INFO RECORD_KXR_UserDataMake(const USERDATA_INFO& in);
 // Runs on the IPC thread.
 int RECORD_KXR_PutUserData(const USERDATA_INFO& in);
 
-// ---- small controls -------------------------------------------------------
+// ---- text overlay -----------------------------------------------------------
+// The overlay line for a frame of a rear (1) or front (0) camera, cut to
+// size - 2 characters; its length, or -1 for no buffer.
+int RECORD_KXR_MakeOsdText(char* buffer, int size, int rear, int tempFlag, int reason);
+// The engine's overlay callback for every channel, on the engine's thread.
+int RECORD_KXR_OsdTextCallback(char* buffer, int size, int rear);
 void RECORD_KXR_SetTempOn(int flag);
+
+// ---- small controls -------------------------------------------------------
 int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info);
 int RECORD_KXR_EncodingClockChange(int up);
 // Driver assistance: 0 all off, 1 lane departure on, 2 off, 3 stop-and-go on, 4 off.

@@ -12,7 +12,6 @@
 namespace {
 
 std::atomic<int> gFastStop{0};
-std::atomic<int> gTempOn{0};
 
 constexpr size_t kAdasRecordSize = 936;
 constexpr size_t kMotionPart = 828;
@@ -221,8 +220,6 @@ int RECORD_KXR_PutUserData(const USERDATA_INFO& in) {
                    static_cast<long long>(sec));
     return QENBB_PutData(RECORD_KXR_Handle(), 0, &rec, sizeof rec);
 }
-
-void RECORD_KXR_SetTempOn(int flag) { gTempOn.store(flag); }
 
 int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info) {
     int32_t out[3] = {};

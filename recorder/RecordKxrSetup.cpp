@@ -266,7 +266,7 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
     mf.capencbufs = 6;
     mf.capdispbufs = mf.preview_en ? 5 : 4;
     mf.caperr = RECORD_KXR_CapErrCallback;
-    mf.osdtext = nullptr;
+    mf.osdtext = RECORD_KXR_OsdTextCallback;
     mf.rear = 0;
     const int32_t frontTuning[8] = {800, 480, 30, 3, 50, 45, 70, 1000};
     memcpy(mf.tuning, frontTuning, sizeof frontTuning);
@@ -289,6 +289,7 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
         QENBB_VIDEO_PARAM& mr = m.video[entry];
         MediaChannel(mr, v, drive, info.ispSetting.wdr, args.rearMotion[slot] ? 2 : 0);
         mr.rear = 1;
+        mr.osdtext = RECORD_KXR_OsdTextCallback;
         if (slot == 0) Copy(mr.capdev, sizeof mr.capdev, "/dev/video2");
         const bool preview = previousPreview && PipVisible(info.pip.rear[slot]);
         mr.preview_en = preview ? 1 : 0;

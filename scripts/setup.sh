@@ -9,14 +9,16 @@ PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
  ffmpeg dosfstools mtools fdisk curl nginx-light wrk
  espeak-ng sox alsa-utils
  python3-nmea2
- fonts-dejavu-core fonts-nanum imagemagick libpng-dev"
+ fonts-dejavu-core fonts-nanum imagemagick libpng-dev
+ libsqlite3-dev sqlite3"
 # The board build: the 32-bit ARM cross compiler, qemu-user to run what it
 # builds, and the armhf libraries beside the host's (multiarch). SDL's -dev
 # packages cannot be installed for two architectures at once, so the board
 # build takes SDL's headers from the host's and links its armhf libraries.
 PKGS="$PKGS crossbuild-essential-armhf qemu-user-static"
 ARMHF_PKGS="libgtest-dev libgmock-dev libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev
- zlib1g-dev libssl-dev libasound2-dev libts-dev libpng-dev libsdl1.2debian libsdl-image1.2 libsdl-ttf2.0-0"
+ zlib1g-dev libssl-dev libasound2-dev libts-dev libpng-dev libsdl1.2debian libsdl-image1.2 libsdl-ttf2.0-0
+ libsqlite3-dev"
 for p in $ARMHF_PKGS; do PKGS="$PKGS $p:armhf"; done
 
 SUDO=""

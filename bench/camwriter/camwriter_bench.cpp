@@ -2,7 +2,11 @@
 //  1. the host recording engine's write rate at full speed (two 1080p
 //     channels, 7 and 5 Mbit/s, 60 s clips) against dd writing the same
 //     number of bytes to the same folder, both flushed to the disk;
-//  2. camwriter's peak resident size while it records those two channels.
+//  2. the same engine run with the overlay line burnt into the frames (a new
+//     line each second of recording, as the recorder gives it), in frames per
+//     second of wall time, and what the overlay costs per frame against the
+//     33.3 ms of a frame at 30 frames a second;
+//  3. camwriter's peak resident size while it records those two channels.
 //   camwriter_bench [MiB] [folder]
 #include <signal.h>
 #include <sys/stat.h>
@@ -53,7 +57,17 @@ int Done(void*, int, const char* path, int, int) {
     return 0;
 }
 
-double EngineRate(uint64_t bytes, double* seconds) {
+// A line whose time moves on every call, as each second's line does.
+int Osd(char* text, int size, int rear) {
+    static std::atomic<int> second{0};
+    const int s = second++;
+    snprintf(text, static_cast<size_t>(size), " [ARDENO TALO_FHD V1.03] 2025/01/02 %02d:%02d:%02d %c 12.4V 088KM/H ",
+             s / 3600 % 24, s / 60 % 60, s % 60, rear != 0 ? 'R' : 'F');
+    return 0;
+}
+
+double EngineRate(uint64_t bytes, double* seconds, QENBB_OsdTextCallback osd = nullptr, uint64_t* frames = nullptr) {
+    gBytes = 0;
     BoardMkdir("/mnt/mmc/INF", 0755);
     QENBB_INIT_PARAM init{};
     void* e = QENBB_Init(&init);
@@ -66,6 +80,8 @@ double EngineRate(uint64_t bytes, double* seconds) {
         m.video[i].capfps = 30;
         m.video[i].encfps = 1;
         m.video[i].bitrate = i == 0 ? 7000000 : 5000000;
+        m.video[i].osdtext = osd;
+        m.video[i].rear = i;
     }
     m.audio.samplerate = 16000;
     m.alive = alive;
@@ -86,6 +102,8 @@ double EngineRate(uint64_t bytes, double* seconds) {
     *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     QENBB_Deinit(e);
     for (const std::string& c : gClips) unlink(c.c_str());
+    gClips.clear();
+    if (frames != nullptr) *frames = uint64_t{alive[0]} + alive[1];
     return gBytes.load() / *seconds / 1048576.0;
 }
 
@@ -117,6 +135,18 @@ int main(int argc, char** argv) {
     printf("dd      %6llu MiB in %6.2f s  %8.1f MiB/s (bs=1M, conv=fsync)\n", static_cast<unsigned long long>(mib),
            ddSec, dd);
     printf("engine / dd: %.2f\n", dd > 0 ? engine / dd : 0.0);
+
+    // Without and with the overlay, one after the other in this run.
+    uint64_t plainFrames = 0, osdFrames = 0;
+    double plainSec = 0, osdSec = 0;
+    EngineRate(mib * 1048576ULL, &plainSec, nullptr, &plainFrames);
+    EngineRate(mib * 1048576ULL, &osdSec, Osd, &osdFrames);
+    const double plainFps = plainFrames / plainSec, osdFps = osdFrames / osdSec;
+    const double costMs = osdFrames > 0 && plainFps > 0 ? (osdSec - osdFrames / plainFps) * 1000.0 / osdFrames : 0;
+    printf("engine without overlay %8.0f frames/s of wall time\n", plainFps);
+    printf("engine with overlay    %8.0f frames/s of wall time (a new line each 30 frames of a channel)\n", osdFps);
+    printf("overlay cost %.3f ms a frame = %.1f %% of the 33.3 ms frame time at 30 fps, target 10 %%\n", costMs,
+           costMs / (1000.0 / 30) * 100.0);
 
     // camwriter recording the same two channels, 10 times real time.
     rectest::ControllerPeer peer(board.IpcKey());

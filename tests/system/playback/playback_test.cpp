@@ -176,9 +176,10 @@ TEST(Playback, PictureInPictureLayoutsAndZoom) {
     EXPECT_EQ(two.info.totalTime, kClipMs);
     EXPECT_EQ(two.info.pip, 2);
     // pipType 0: the front on the whole display, the rear in the upper right
-    // quarter (its 160 pixels over 240: bars 24 pixels wide).
-    EXPECT_TRUE(WaitBar(p.b, FullBarX(kFrontW, 0), 300, 0, 0));
-    EXPECT_TRUE(WaitBar(p.b, FullBarX(kFrontW, 3), 300, 3, 0));
+    // quarter (its 160 pixels over 240: bars 24 pixels wide). The front is
+    // read below the rear's window and above the overlay line of its clip.
+    EXPECT_TRUE(WaitBar(p.b, FullBarX(kFrontW, 0), 250, 0, 0));
+    EXPECT_TRUE(WaitBar(p.b, FullBarX(kFrontW, 3), 250, 3, 0));
     for (int k : {0, 2, 5}) EXPECT_TRUE(WaitBar(p.b, 240 + 24 * k + 12, 80, k, 1)) << "rear bar " << k;
 
     // pipType 1: the other way round.
