@@ -15,6 +15,11 @@ endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
+# A build for another machine, whose tests run under emulation beside the
+# host's own programs.
+if(CMAKE_CROSSCOMPILING)
+  add_compile_definitions(BB_CROSS_BUILD=1)
+endif()
 
 if(BB_TARGET_BOARD)
   add_compile_definitions(BB_TARGET_BOARD=1)

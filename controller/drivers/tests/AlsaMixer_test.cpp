@@ -44,7 +44,11 @@ TEST_F(MixerLevels, LevelsLandOnTheCodecsControlsAndAmixerReadsThemBack) {
     }
     EXPECT_NE(AlsaMixerHandle(), nullptr) << "kept open after a success";
     EXPECT_EQ(AlsaMixerVolume(ALSA_MIXER_SPEAKER, 50), 0);
+#ifndef BB_CROSS_BUILD
+    // The board root's amixer is the host's, which cannot load the mixer
+    // plugin of a build for another machine.
     EXPECT_EQ(AmixerRead("lineout volume"), 31) << "another program sees what was set";
+#endif
 
     AlsaMixerClose();
     EXPECT_EQ(AlsaMixerVolume(1, 50), 1);
