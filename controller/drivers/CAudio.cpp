@@ -100,10 +100,9 @@ void* CAudio::ThreadMain(void* self) {
 void CAudio::AudioThread() {
     while (m_run.load() != 0) {
         {
-            // Up to the 2 ms period, ended early by a queued prompt or a stop.
+            // Until a prompt is queued or the driver stops: the pushes wake it.
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cond.wait_for(lock, std::chrono::milliseconds(m_period.load()),
-                            [this] { return m_run.load() == 0 || IsQueued() != 0; });
+            m_cond.wait(lock, [this] { return m_run.load() == 0 || IsQueued() != 0; });
         }
         if (m_run.load() == 0) break;
         DrvDebug(4, "run Audio Thread\n");
@@ -287,6 +286,12 @@ void CAudio::ClearBusy() {
 }
 
 int CAudio::Push(const AUDIO_PLAY_INFO& info) {
+    const int top = PushLocked(info);
+    WakeThread();
+    return top;
+}
+
+int CAudio::PushLocked(const AUDIO_PLAY_INFO& info) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     DrvDebug(3, "[QUEUE] Push Start\n");
     for (int k = 0; k < 3; ++k) {
@@ -298,11 +303,23 @@ int CAudio::Push(const AUDIO_PLAY_INFO& info) {
         m_queue[m_top++] = Entry{info.id[k], {-1, -1}, info.volume};
         DrvDebug(3, "[QUEUE] Push - top:%d, id:%d, volume:%d\n", m_top, info.id[k], info.volume);
     }
-    m_cond.notify_all();
     return m_top;
 }
 
 int CAudio::HighPriorityPush(const AUDIO_PLAY_INFO& info) {
+    const int top = HighPriorityPushLocked(info);
+    WakeThread();
+    return top;
+}
+
+// Taken and let go once the queue's own lock is free: a waiter that has just
+// found the queue empty is then inside its wait and sees the notify.
+void CAudio::WakeThread() {
+    { std::lock_guard<std::mutex> lock(m_mutex); }
+    m_cond.notify_all();
+}
+
+int CAudio::HighPriorityPushLocked(const AUDIO_PLAY_INFO& info) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     DrvDebug(3, "[QUEUE] HighPriorityPush Start\n");
     for (int k = 2; k >= 0; --k) {
@@ -313,7 +330,6 @@ int CAudio::HighPriorityPush(const AUDIO_PLAY_INFO& info) {
         if (m_top < AUDIO_QUEUE_MAX) ++m_top;
         DrvDebug(3, "[QUEUE] HighPriorityPush - top:%d, id:%d, volume:%d\n", m_top, info.id[k], info.volume);
     }
-    m_cond.notify_all();
     return m_top;
 }
 

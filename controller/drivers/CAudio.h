@@ -86,6 +86,10 @@ private:
     void AudioThread();
     int Push(const AUDIO_PLAY_INFO& info);
     int HighPriorityPush(const AUDIO_PLAY_INFO& info);
+    int PushLocked(const AUDIO_PLAY_INFO& info);
+    int HighPriorityPushLocked(const AUDIO_PLAY_INFO& info);
+    // Wakes the prompt thread after a push.
+    void WakeThread();
     // claim: the audio thread takes the entry to play it (status 2 at once).
     void Pop(Entry* out, bool claim);
     int Delete(int id, int volume);
