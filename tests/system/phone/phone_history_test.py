@@ -27,6 +27,16 @@ def card_rows(path, table):
         db.close()
 
 
+def rows_so_far(path, table):
+    """The rows once the recorder has made the file and its table, else none."""
+    if not os.path.exists(path):
+        return []
+    try:
+        return card_rows(path, table)
+    except sqlite3.OperationalError:
+        return []
+
+
 class History(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -115,7 +125,7 @@ class History(unittest.TestCase):
     def test_3_downloads_hold_the_rows_the_controller_wrote(self):
         self.start_mainctl()
         drive, gps = self.pb.board.path(DRIVE), self.pb.board.path(GPS)
-        self.assertTrue(bbtest.wait_for(lambda: os.path.exists(gps) and len(card_rows(gps, "gps")) >= 3, 20.0))
+        self.assertTrue(bbtest.wait_for(lambda: len(rows_so_far(gps, "gps")) >= 3, 20.0))
         for target, name, path, table in [("/getdriverecord", "history-drive.db.gz", drive, "drive"),
                                           ("/getgpsrecord", "history-gps.db.gz", gps, "gps")]:
             r, db = self.download(target)
@@ -148,7 +158,7 @@ class History(unittest.TestCase):
         finally:
             writer.execute("COMMIT")
             writer.close()
-        self.assertTrue(bbtest.wait_for(lambda: len(card_rows(drive, "drive")) >= before + 2, 10.0))
+        self.assertTrue(bbtest.wait_for(lambda: len(rows_so_far(drive, "drive")) >= before + 2, 10.0))
         r, db = self.download("/getdriverecord")
         self.assertEqual(r.status, 200)
         self.assertGreaterEqual(len(self.sqlite(db, "SELECT time FROM drive")), before + 2)
