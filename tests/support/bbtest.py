@@ -2,6 +2,7 @@
 built programs, and a System V queue peer written with ctypes only."""
 import ctypes
 import ctypes.util
+import itertools
 import os
 import random
 import shutil
@@ -19,13 +20,18 @@ def program(name):
     return os.path.join(BIN, name)
 
 
+_BOARD_KEYS = itertools.count(random.randrange(128))
+
+
 class Board:
     """A board root made by `boardctl init`, with its own IPC key."""
 
     def __init__(self):
         self.root = os.path.realpath(tempfile.mkdtemp(prefix="bbroot."))
         subprocess.run([program("boardctl"), "init", self.root], check=True)
-        self.key = 0x30000000 + ((os.getpid() & 0xFFFFF) << 7) + random.randrange(128)
+        # Distinct for every board of this process (tests run several at
+        # once), apart from other processes' by the pid.
+        self.key = 0x30000000 + ((os.getpid() & 0xFFFFF) << 7) + next(_BOARD_KEYS) % 128
         self.env = dict(os.environ, BB_BOARD_ROOT=self.root, BB_IPC_KEY=str(self.key))
 
     def path(self, board_path):
