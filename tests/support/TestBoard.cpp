@@ -52,6 +52,9 @@ TestBoard::TestBoard() {
     char real[4096];
     root_ = realpath(buf.data(), real) != nullptr ? real : buf.data();
     key_ = NextKey();
+    // A queue left at this key by an earlier process of the same pid (or by a
+    // program that outlived its test) is not ours to read.
+    if (int stale = msgget(static_cast<key_t>(key_), 0); stale >= 0) msgctl(stale, IPC_RMID, nullptr);
     if (const char* r = getenv("BB_BOARD_ROOT")) {
         hadRoot_ = true;
         oldRoot_ = r;

@@ -32,6 +32,8 @@ class Board:
         # Distinct for every board of this process (tests run several at
         # once), apart from other processes' by the pid.
         self.key = 0x30000000 + ((os.getpid() & 0xFFFFF) << 7) + next(_BOARD_KEYS) % 128
+        # A queue an earlier process of the same pid left here is not ours.
+        SysvQueue.remove_key(self.key)
         self.env = dict(os.environ, BB_BOARD_ROOT=self.root, BB_IPC_KEY=str(self.key))
 
     def path(self, board_path):
