@@ -40,6 +40,8 @@ const ScreenDef kScreens[] = {
     {10, "GPSSense App", "BB_DEBUG_GPSSENSE"},
 };
 
+GuiScreenFactory gFactory = nullptr;
+
 CApplicationBase* At(int32_t id) { return id >= 0 && id < GUI_APP_SLOTS ? gTable[id] : nullptr; }
 
 // The old screen leaves before the id changes, so what the new one posts or
@@ -69,10 +71,16 @@ void SetActiveOnly(int32_t logged, int32_t active) {
 
 }  // namespace
 
+void GuiAppSetFactory(GuiScreenFactory factory) { gFactory = factory; }
+
 void GuiAppCreate() {
     GuiAppDestroy();
-    for (const ScreenDef& d : kScreens)
-        gTable[d.id] = new CPlainScreen(d.id == 9 ? 6 : d.id, d.name, d.debug, GuiGetDrawSurface(), GuiGetFontTable());
+    for (const ScreenDef& d : kScreens) {
+        const int32_t id = d.id == 9 ? 6 : d.id;
+        CApplicationBase* s =
+            gFactory != nullptr ? gFactory(d.id, d.name, d.debug, GuiGetDrawSurface(), GuiGetFontTable()) : nullptr;
+        gTable[d.id] = s != nullptr ? s : new CPlainScreen(id, d.name, d.debug, GuiGetDrawSurface(), GuiGetFontTable());
+    }
     gActiveId.store(-1);
 }
 

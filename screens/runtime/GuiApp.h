@@ -12,6 +12,11 @@
 
 constexpr int GUI_APP_SLOTS = 14;
 
+// Makes the real screen of an id, or null where only the least screen exists;
+// the program sets it before the registry is created.
+using GuiScreenFactory = CApplicationBase* (*)(int32_t id, const char* name, const char* debugVariable,
+                                               SDL_Surface* surface, TTF_Font** fonts);
+void GuiAppSetFactory(GuiScreenFactory factory);
 void GuiAppCreate();
 void GuiAppDestroy();
 void GuiAppReset();

@@ -1,4 +1,8 @@
 // panelview: the screen program.
 #include "GuiProcess.h"
+#include "GuiScreens.h"
 
-int main(int argc, char** argv) { return GuiMain(argc, argv); }
+int main(int argc, char** argv) {
+    GuiAppSetFactory(GuiMakeScreen);
+    return GuiMain(argc, argv);
+}
