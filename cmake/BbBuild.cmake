@@ -79,7 +79,9 @@ function(bb_pytest name script)
   # whole programs, which need only the host build's run.
   list(APPEND labels pytest)
   add_test(NAME ${name} COMMAND python3 ${script})
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
+  # These are the long ones, mostly waiting on the programs: started first,
+  # the short tests fill the cores around them.
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST 1000
     ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")
 endfunction()
 

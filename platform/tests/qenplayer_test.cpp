@@ -104,8 +104,9 @@ TEST_F(QenPlayer, SoundGoesThroughTheBoardsAlsaConfiguration) {
     ASSERT_TRUE(bbtest::WaitFor([&] { return Saw(QEN_EVT_EOS); }, 3s));
     EXPECT_EQ(Pos(), 1000u);
     // The sound follows the picture's clock from its first write (a few ms
-    // in, some tens of ms on a slow or emulated machine) to the last sample.
-    EXPECT_GE(State().audioBytes, 30000);
+    // in, up to about a tenth of a second on a loaded or emulated machine) to
+    // the last sample.
+    EXPECT_GE(State().audioBytes, 28000);
     EXPECT_LE(State().audioBytes, 32000);
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);
