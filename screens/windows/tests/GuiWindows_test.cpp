@@ -259,6 +259,23 @@ TEST_F(Windows, PopupBaseGeometry) {
     }
 }
 
+TEST_F(Windows, BadPopupArgumentsAreDrawnAsFarAsTheyGo) {
+    testing::internal::CaptureStdout();
+    Win many(GuiCreatePopup(draw_, fonts_, 0, 0, 480, 320, 327, 0, 23, 6, 219, 220, 221, 222));
+    Win upgrade(GuiCreateUpgradeWindow(draw_, fonts_, 0, 0, 480, 320, 5));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(many->ComponentCount(COMPONENT_TYPE_STRING), 5) << "title and four lines";
+    EXPECT_NE(log.find("GuiCreatePopup: 6 lines asked"), std::string::npos) << log;
+    EXPECT_NE(log.find("GuiCreateUpgradeWindow: no upgrade mode 5"), std::string::npos) << log;
+    upgrade->Draw(0);
+    EXPECT_EQ(Px(2, 2), ImagePx(311));
+    // A string id without a text draws nothing over the background.
+    Clear();
+    Win blank(GuiCreatePopup(draw_, fonts_, 0, 0, 480, 320, 0, 0, 9999, 1, 9999, 0, 0, 0));
+    blank->Draw(0);
+    EXPECT_TRUE(guitest::Changed(draw_, ImagePx(311)).Empty());
+}
+
 TEST_F(Windows, PopupsDrawTheirPartsAndButtonsReturnTheirIds) {
     Win fmt(GuiCreateFormatPopup(draw_, fonts_, 0, 0, 480, 320, 912, 913));
     fmt->Draw(0);
