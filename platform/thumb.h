@@ -36,7 +36,8 @@ int thumb_db_close_all();
 uint8_t* thumb_fetch_whatever(const char* folder, const char* name, int channel, int* size);
 
 // The picture record thumb_file_fetch fills: width x height pixels of three
-// bytes (R, G, B), row after row, in memory the caller owns.
+// bytes in the frame buffer's order (B, G, R), row after row, in memory the
+// caller owns.
 struct THUMB_FILE_PICTURE {
     int32_t width;
     int32_t height;

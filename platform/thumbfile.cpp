@@ -107,7 +107,7 @@ int thumb_file_fetch(void* handle, const char* path, THUMB_FILE_PICTURE* picture
             const uint8_t* s = rgb.data() + (static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 3;
             uint8_t* d = picture->picture +
                          (static_cast<size_t>(y) * static_cast<size_t>(picture->width) + static_cast<size_t>(x)) * 3;
-            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];  // B, G, R as the frame buffer keeps them
         }
     }
     return 1;

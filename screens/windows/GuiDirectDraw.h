@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "GuiApi.h"
 #include "GuiDrawCallback.h"
 #include "GuiResource.h"
 
