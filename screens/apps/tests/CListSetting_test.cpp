@@ -308,6 +308,24 @@ TEST_F(ListSetting, InactiveScreenIgnoresInput) {
     EXPECT_TRUE(Requests().empty());
 }
 
+// The calibration item leaves for touch calibration; the return lands on the
+// "Screen" list at the page of that item, with the exit timer running.
+TEST_F(ListSetting, CalibrationItemAndItsReturn) {
+    Enter();
+    OpenItem(3, 6);
+    EXPECT_EQ(GuiAppGetActiveId(), 2);
+    EXPECT_EQ(GuiAppCalibrationReturn(), 6);
+    EXPECT_EQ(IsTimerStart(21), 0);
+    EXPECT_EQ(screen_->ExitFlag(), 1);
+    GuiAppCalibrationToSetting();
+    screen_->GotoCalibrationList();
+    EXPECT_STREQ(Page(), "ListSetting List Value");
+    EXPECT_EQ(screen_->GetListInfo()->mainIndex, 3);
+    EXPECT_EQ(screen_->GetListInfo()->listIndex, 5);
+    EXPECT_EQ(TimerPeriod(21), 60000);
+    EXPECT_EQ(screen_->ExitFlag(), 0);
+}
+
 // The integrity checks are reached from the information page and come back
 // to it.
 TEST_F(ListSetting, IntegrityCheckReturnsToTheInformationPage) {
