@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "GuiDrawCallback.h"
+#include "GuiGallery.h"
 #include "GuiPopup.h"
+#include "GuiThumb.h"
 #include "WindowsFixture.h"
 #include "setting.h"
 
@@ -347,6 +349,22 @@ TEST_F(Windows, NotificationWindowsAnimate) {
         up->Draw(0);
         EXPECT_EQ(Px(2, 2), ImagePx(mode ? 346 : 311));
     }
+}
+
+TEST_F(Windows, EveryGallerySceneDrawsInEveryLanguage) {
+    GuiGallerySampleThumbnails();
+    testing::internal::CaptureStdout();
+    for (int lang : {0, 1, 2}) {
+        SetLanguageTypeValue(lang);
+        for (const GuiGalleryScene& scene : GuiGalleryScenes()) {
+            Clear();
+            scene.draw(draw_, fonts_);
+            const bool empty = scene.name == "dummy_ui";
+            EXPECT_EQ(guitest::Changed(draw_, wintest::kBlack).Empty(), empty) << scene.name << " language " << lang;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    ThumbDeInit();
 }
 
 }  // namespace
