@@ -15,13 +15,14 @@
 // X(id, NAME, default, lowest, highest). The name is the setting's key in the
 // stored files. Ids 0 to 139 are those of the settings screen and the phone
 // answers; settings that no caller numbers start at 140. The screen program's
-// own settings (4, 90, 93, 103, 105, 109, 110, 122, ...) belong to its table
+// own settings (90, 93, 105, 110, 122, ...) belong to its table
 // rows and are not taken here.
 #define BB_SETTING_TABLE(X)                                                              \
     X(0, VIDEO_BITRATE, 1, 0, 2)       /* recording definition: 0 low, 1 normal, 2 high */ \
     X(1, CUTOFF_VOLT, 1, 0, 3)         /* cut-off 11.7/11.9/12.1/12.3 V (23.7-24.3 V) */    \
     X(2, CUTOFF_TIME, 1, 0, 4)         /* parking power-off after 6/12/24/48 h, 4 never */  \
     X(3, AUTO_PARK, 1, 0, 1)           /* parking recording on */                          \
+    X(4, WINTER_MODE, 0, 0, 1)         /* winter mode */                                   \
     X(6, REAR_CAM_PARK, 1, 0, 1)       /* rear camera records while parking */             \
     X(22, NIGHT_VISION, 1, 0, 1)       /* night vision while parking */                    \
     X(40, HDR_SUNRISE, 7, 0, 23)       /* hour the HDR timer leaves HDR */                 \
@@ -43,9 +44,11 @@
     X(73, ADAS_LDWS_SENSE, 1, 0, 2)    /* lane departure sensitivity, 0-based */           \
     X(74, ADAS_FCWS_SENSE, 1, 0, 2)    /* second assistance sensitivity, 0-based */        \
     X(102, LCD_BRIGHTNESS, 1, 0, 2)    /* 0 low, 1 normal, 2 high */                       \
+    X(103, LCD_OFF_INTERVAL, 0, 0, 3)  /* display off: never, after 10 s, 30 s, 1 min */   \
     X(104, PIP_POSITION, 1, 0, 3)      /* rear picture corner: TL, TR, BL, BR */           \
     X(106, LED_DRIVE, 1, 0, 2)         /* security LED driving: off, on, flickering */     \
     X(107, LED_PARK, 2, 0, 2)          /* security LED parking: off, on, flickering */     \
+    X(109, SCREEN_SAVER, 0, 0, 1)      /* screen saver: 0 none, 1 the clock */             \
     X(124, MEMORY_ASSIGN, 0, 0, 3)     /* card space: drive, parking, event first, 3 drive only */ \
     X(128, VOICE_RECORD, 1, 0, 1)      /* sound recorded with the video */                 \
     X(129, VOICE_GUIDE, 1, 0, 1)       /* voice prompts */                                 \
