@@ -42,12 +42,7 @@ void CUserData::SetInfo(USERDATA_SET_INFO info) {
     DrvDebug(0, "SetInfo - rate:%d/%d, nightVision:%d\n", rate, m_period.load(), info.nightVision);
 }
 
-int CUserData::Wait(int ms) {
-    // Whole 10 ms steps from 10 ms on (55 ms waits 50), else 1 ms steps: one
-    // wait of that length, which a stop ends at once.
-    if (m_run.load() == 0) return 0;
-    return StopWait(ms >= 10 ? ms / 10 * 10 : ms) ? 1 : 0;
-}
+int CUserData::Wait(int ms) { return StepWait(ms) ? 1 : 0; }
 
 USERDATA_SAMPLE CUserData::Sample() {
     USERDATA_SAMPLE s{};
