@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <string>
 
 #include "BoardJournal.h"
@@ -10,7 +11,23 @@
 struct BbGpio {
     int n;
     std::string dir;
+    // On a host: the level this handle last drove and the value file it left,
+    // so driving the same level again, which changes nothing on the board,
+    // costs one look at the file instead of a new file and a rename. Every
+    // drive is journaled all the same.
+    std::mutex mutex;
+    int driven = -1;
+    struct stat left {};
 };
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
 
 struct BbAdc {
     int ch;
@@ -21,7 +38,10 @@ BbGpio* bbGpioInit(int n) {
     std::string dir = "/sys/class/gpio/gpio" + std::to_string(n);
     struct stat st {};
     if (BoardStat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    return new BbGpio{n, dir};
+    auto* gpio = new BbGpio;
+    gpio->n = n;
+    gpio->dir = dir;
+    return gpio;
 }
 
 int bbGpioDirection(BbGpio* gpio, int dir, int value) {
@@ -34,8 +54,20 @@ int bbGpioDirection(BbGpio* gpio, int dir, int value) {
 int bbGpioSetValue(BbGpio* gpio, int value) {
     if (gpio == nullptr) return -1;
     const int v = value != 0 ? 1 : 0;
-    if (!BoardWriteText((gpio->dir + "/value").c_str(), v != 0 ? "1\n" : "0\n")) return -1;
+    const std::string path = gpio->dir + "/value";
+    std::lock_guard<std::mutex> lock(gpio->mutex);
+    struct stat now {};
+    // Anyone else's write of the line (boardctl, another handle) leaves another file.
+    const char* text = v != 0 ? "1\n" : "0\n";
+    if (BoardIsHost() && gpio->driven == v && BoardStat(path.c_str(), &now) == 0 && SameFile(now, gpio->left)) {
+        if (!BoardRoot().empty()) BoardJournalAttr(path.c_str(), text);
+        BoardJournal("gpio %d %d", gpio->n, v);
+        return 1;
+    }
+    gpio->driven = -1;
+    if (!BoardWriteText(path.c_str(), text)) return -1;
     BoardJournal("gpio %d %d", gpio->n, v);
+    if (BoardIsHost() && BoardStat(path.c_str(), &gpio->left) == 0) gpio->driven = v;
     return 1;
 }
 

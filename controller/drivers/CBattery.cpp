@@ -1,11 +1,14 @@
 #include "CBattery.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "AppRecordInfo.h"
 #include "AppUiMsg.h"
@@ -34,11 +37,15 @@ constexpr const char* kDash = "-------------------------------------------------
 // One text reading of at most 128 bytes: its value (missing or empty: 0,
 // clamped to int) and the text.
 int ReadNumber(const char* path, std::string* text) {
+    // Its first line, as fgets would take it, without a stream to make and
+    // free at every sample.
     char buf[kReadBytes] = "";
-    FILE* f = BoardFopen(path, "r");
-    if (f != nullptr) {
-        if (fgets(buf, sizeof buf, f) == nullptr) buf[0] = '\0';
-        fclose(f);
+    const int fd = BoardOpen(path, O_RDONLY);
+    if (fd >= 0) {
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        close(fd);
+        buf[n > 0 ? n : 0] = '\0';
+        if (char* nl = strchr(buf, '\n')) nl[1] = '\0';
     }
     if (text != nullptr) *text = buf;
     errno = 0;

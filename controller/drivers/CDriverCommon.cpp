@@ -118,6 +118,11 @@ bool CDriverCommon::StopWait(int ms) {
 
 bool CDriverCommon::PeriodWait() { return StopWait(m_period.load()); }
 
+bool CDriverCommon::StepWait(int ms) {
+    if (m_run.load() == 0) return false;
+    return StopWait(ms >= 10 ? ms / 10 * 10 : ms);
+}
+
 bool CDriverCommon::DeadlineWait() {
     const int period = m_period.load();
     const uint64_t now = Clock_GetSystemElapseMSEC();

@@ -42,6 +42,9 @@ protected:
     bool StopWait(int ms);
     // StopWait of one period.
     bool PeriodWait();
+    // The step wait of ms: whole 10 ms steps from 10 ms on (55 ms waits 50),
+    // else whole 1 ms steps, as one StopWait. False as soon as the flag is clear.
+    bool StepWait(int ms);
     // Deadline wait on the elapsed-milliseconds clock, measured from the end
     // of the previous wait. False when the run flag was found clear.
     bool DeadlineWait();

@@ -57,8 +57,13 @@ void CI2cDevice::Debug(int level, const char* format, ...) {
 }
 
 // The header, then " data(i):x" per byte and a line end, as one line.
-void CI2cDevice::Dump(const char* head, const unsigned char* bytes, int length) {
+void CI2cDevice::Dump(const unsigned char* bytes, int length, const char* format, ...) {
     if (m_debug <= 2) return;
+    char head[64];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(head, sizeof head, format, ap);
+    va_end(ap);
     std::string line = head;
     char item[32];
     for (int i = 0; i < length; ++i) {
@@ -98,9 +103,8 @@ int CI2cDevice::Read(int reg, char* data, int length) {
         {static_cast<__u16>(m_address), I2C_M_RD, static_cast<__u16>(length), reinterpret_cast<__u8*>(data)},
     };
     if (Transfer(msgs, 2) != 0) return -1;
-    char head[64];
-    snprintf(head, sizeof head, "%x - Read. length - %d, addr - %x,", Bus(), length, reg);
-    Dump(head, reinterpret_cast<const unsigned char*>(data), length);
+    Dump(reinterpret_cast<const unsigned char*>(data), length, "%x - Read. length - %d, addr - %x,", Bus(), length,
+         reg);
     return 0;
 }
 
@@ -108,9 +112,7 @@ int CI2cDevice::Read(char* data, int length) {
     if (data == nullptr || length <= 0) return -1;
     i2c_msg msg = {static_cast<__u16>(m_address), I2C_M_RD, static_cast<__u16>(length), reinterpret_cast<__u8*>(data)};
     if (Transfer(&msg, 1) != 0) return -1;
-    char head[64];
-    snprintf(head, sizeof head, "%x - Read. length - %d,", Bus(), length);
-    Dump(head, reinterpret_cast<const unsigned char*>(data), length);
+    Dump(reinterpret_cast<const unsigned char*>(data), length, "%x - Read. length - %d,", Bus(), length);
     return 0;
 }
 
@@ -119,9 +121,7 @@ int CI2cDevice::Write(int reg, const void* data, int length) {
     std::vector<unsigned char> buf(static_cast<size_t>(length) + 1);
     buf[0] = static_cast<unsigned char>(reg);
     if (length > 0) memcpy(buf.data() + 1, data, static_cast<size_t>(length));
-    char head[64];
-    snprintf(head, sizeof head, "%x - Write. length - %d, addr - %x,", Bus(), length, reg);
-    Dump(head, buf.data() + 1, length);
+    Dump(buf.data() + 1, length, "%x - Write. length - %d, addr - %x,", Bus(), length, reg);
     i2c_msg msg = {static_cast<__u16>(m_address), 0, static_cast<__u16>(buf.size()), buf.data()};
     return Transfer(&msg, 1);
 }
@@ -130,9 +130,7 @@ int CI2cDevice::Write(const void* data, int length) {
     if (data == nullptr || length <= 0) return -1;
     std::vector<unsigned char> buf(static_cast<const unsigned char*>(data),
                                    static_cast<const unsigned char*>(data) + length);
-    char head[64];
-    snprintf(head, sizeof head, "%x - Write. length - %d,", Bus(), length);
-    Dump(head, buf.data(), length);
+    Dump(buf.data(), length, "%x - Write. length - %d,", Bus(), length);
     i2c_msg msg = {static_cast<__u16>(m_address), 0, static_cast<__u16>(buf.size()), buf.data()};
     return Transfer(&msg, 1);
 }

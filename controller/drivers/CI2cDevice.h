@@ -28,7 +28,9 @@ public:
 
 private:
     int Transfer(struct i2c_msg* msgs, int count);
-    void Dump(const char* head, const unsigned char* bytes, int length);
+    // The bytes after a header made from format, at debug levels above 2 only:
+    // below them nothing is formatted, as a sample's transfer prints nothing.
+    void Dump(const unsigned char* bytes, int length, const char* format, ...) __attribute__((format(printf, 4, 5)));
     int Bus() const { return m_address << 1; }
 
     char* m_path = nullptr;

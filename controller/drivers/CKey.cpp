@@ -149,13 +149,7 @@ int CKey::FindKey(int value) const {
 
 int CKey::WaitMs(int n) {
     if (n <= 0) return 1;
-    const int steps = n >= 10 ? n / 10 : n;
-    const int stepUs = n >= 10 ? 10000 : 1000;
-    for (int i = 0; i < steps; ++i) {
-        if (m_run.load() == 0) return 0;
-        usleep(stepUs);
-    }
-    return 1;
+    return StepWait(n) ? 1 : 0;
 }
 
 void* CKey::KeyThreadMain(void* self) {

@@ -239,12 +239,7 @@ int CLog::BootCountSave(const char data[128]) {
 
 int CLog::Wait(int ms) {
     if (ms <= 0) return 1;
-    const int steps = ms >= 10 ? ms / 10 : ms;
-    for (int i = 0; i < steps; ++i) {
-        if (m_run.load() == 0) return 0;
-        usleep(ms >= 10 ? 10000 : 1000);
-    }
-    return m_run.load() != 0 ? 1 : 0;
+    return StepWait(ms) ? 1 : 0;
 }
 
 int CLog::GSensorLogEnd() {

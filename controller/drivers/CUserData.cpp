@@ -1,7 +1,6 @@
 #include "CUserData.h"
 
 #include <sys/time.h>
-#include <unistd.h>
 
 #include "BoardClock.h"
 #include "CBattery.h"
@@ -43,16 +42,7 @@ void CUserData::SetInfo(USERDATA_SET_INFO info) {
     DrvDebug(0, "SetInfo - rate:%d/%d, nightVision:%d\n", rate, m_period.load(), info.nightVision);
 }
 
-int CUserData::Wait(int ms) {
-    // 10 ms steps from 10 ms on (55 ms waits 50), else 1 ms steps.
-    const int steps = ms >= 10 ? ms / 10 : ms;
-    const int step = ms >= 10 ? 10000 : 1000;
-    for (int i = 0; i < steps; ++i) {
-        if (m_run.load() == 0) return 0;
-        usleep(static_cast<useconds_t>(step));
-    }
-    return m_run.load() != 0 ? 1 : 0;
-}
+int CUserData::Wait(int ms) { return StepWait(ms) ? 1 : 0; }
 
 USERDATA_SAMPLE CUserData::Sample() {
     USERDATA_SAMPLE s{};

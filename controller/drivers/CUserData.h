@@ -41,7 +41,8 @@ public:
     void SetCallback(UserDataCallback callback);
     void SetInfo(USERDATA_SET_INFO info);
     int Rate() const { return m_rate.load(); }
-    // Waits ms in the thread's steps: 0 as soon as the run flag is clear, else 1.
+    // Waits ms rounded down to the thread's steps (10 ms from 10 ms on, else
+    // 1 ms): 0 as soon as the run flag is clear, else 1.
     int Wait(int ms);
 
     // One sample of the drivers as they are now, and its record.

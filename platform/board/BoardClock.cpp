@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "BoardChange.h"
 #include "BoardJournal.h"
 #include "BoardPath.h"
 
@@ -25,6 +26,8 @@ struct Anchor {
 
 struct Seen {
     std::string path;
+    // The change counts under which the anchor was last looked at (-1: none).
+    int64_t token = -1;
     struct timespec mtime {};
     ino_t inode = 0;
     Anchor anchor;
@@ -54,7 +57,25 @@ double EnvSpeed() {
 
 bool HasClock() { return BoardIsHost() && !BoardRoot().empty(); }
 
-std::string ClockPath() { return BoardRoot() + "/run/clock"; }
+constexpr const char kClockFile[] = "/run/clock";
+
+std::string ClockPath() { return BoardRoot() + kClockFile; }
+
+// The anchor last looked at is this root's.
+bool SeenInRoot() {
+    const std::string& root = BoardRoot();
+    return gSeen.path.size() == root.size() + sizeof kClockFile - 1 && gSeen.path.compare(0, root.size(), root) == 0;
+}
+
+// The counts that move when the anchor may have changed: a program of the root
+// wrote it, or boardctl set a board value (which may be the anchor itself).
+// -1 when the root has no counters: then the file is looked at every time.
+int64_t ChangeToken() {
+    const int64_t clock = BoardChangeCount(BoardChange::kClock);
+    const int64_t values = BoardChangeCount(BoardChange::kValues);
+    if (clock < 0 || values < 0) return -1;
+    return (clock << 32) | values;
+}
 
 int64_t At(const Anchor& a, int64_t hostMs) {
     // A host clock set back never takes the board's before its anchor.
@@ -65,10 +86,14 @@ int64_t At(const Anchor& a, int64_t hostMs) {
 // Written beside and renamed, so a reader sees the old anchor or the new one.
 void WriteLocked(const Anchor& a) {
     const std::string path = ClockPath();
+    // Taken before the file changes, so the next read looks once more and
+    // sees whichever anchor won when two programs write at once.
+    const int64_t token = ChangeToken();
     const std::string tmp = path + "." + std::to_string(getpid()) + ".new";
     if (FILE* f = fopen(tmp.c_str(), "we")) {
         fprintf(f, "%lld %lld %.17g\n", static_cast<long long>(a.hostMs), static_cast<long long>(a.boardMs), a.speed);
         if (fclose(f) == 0 && rename(tmp.c_str(), path.c_str()) == 0) {
+            BoardChangeBump(BoardChange::kClock);
             struct stat st {};
             if (stat(path.c_str(), &st) == 0) {
                 gSeen.mtime = st.st_mtim;
@@ -79,6 +104,7 @@ void WriteLocked(const Anchor& a) {
         }
     }
     gSeen.path = path;
+    gSeen.token = token;
     gSeen.anchor = a;
     gSeen.lastMs = 0;
 }
@@ -87,6 +113,11 @@ void WriteLocked(const Anchor& a) {
 // program of the root makes it (the controller's start, a setting of the
 // time, the first program given a BB_SIM_SPEED), the clock is the host's.
 const Anchor& LoadLocked() {
+    const int64_t token = ChangeToken();
+    // Unchanged since the last look: no path to make, no file to look at.
+    if (token >= 0 && token == gSeen.token && SeenInRoot()) {
+        return gSeen.anchor;
+    }
     const std::string path = ClockPath();
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -96,6 +127,7 @@ const Anchor& LoadLocked() {
         const char* env = getenv("BB_SIM_SPEED");
         if (env == nullptr || *env == '\0') {
             gSeen.path.clear();
+            gSeen.token = -1;
             gSeen.anchor = a;
             return gSeen.anchor;
         }
@@ -105,6 +137,7 @@ const Anchor& LoadLocked() {
     }
     if (path == gSeen.path && st.st_ino == gSeen.inode && st.st_mtim.tv_sec == gSeen.mtime.tv_sec &&
         st.st_mtim.tv_nsec == gSeen.mtime.tv_nsec) {
+        gSeen.token = token;
         return gSeen.anchor;
     }
     Anchor a;
@@ -123,6 +156,7 @@ const Anchor& LoadLocked() {
         a.hostMs = a.boardMs = HostMs();
     }
     gSeen.path = path;
+    gSeen.token = token;
     gSeen.mtime = st.st_mtim;
     gSeen.inode = st.st_ino;
     gSeen.anchor = a;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "BoardChange.h"
 #include "BoardI2cChip.h"
 #include "BoardJournal.h"
 #include "BoardPath.h"
@@ -29,8 +30,15 @@ struct Table {
     std::map<int, std::string> chips;
 };
 
+// The board values' change count when a bus last looked for a shock mark.
+struct ShockSeen {
+    std::string root;
+    int64_t count = -1;
+};
+
 struct Buses {
     std::recursive_mutex mutex;
+    std::map<std::string, ShockSeen> shockSeen;
     std::map<std::string, std::map<int, std::unique_ptr<BoardI2cChip>>> chips;
     std::map<int, std::string> openBus;
     std::map<std::string, Table> tables;
@@ -105,11 +113,21 @@ std::string ReadTable(int fd) {
 }
 
 // An outside shock waiting for the bus: taken once, felt by each chip.
+// The mark is a board value that boardctl sets, so the bus looks for it only
+// when the values' count moved (or always, where the root has no counters).
 void TakeShock(const std::string& bus, const std::map<int, std::string>& table) {
+    ShockSeen& seen = TheBuses().shockSeen[bus];
+    const int64_t count = BoardChangeCount(BoardChange::kValues);
+    if (count >= 0 && count == seen.count && seen.root == BoardRoot()) return;
     const std::string path = BoardI2cShockPath(bus.c_str());
-    if (BoardAccess(path.c_str(), F_OK) != 0) return;
+    if (BoardAccess(path.c_str(), F_OK) != 0) {
+        seen = {BoardRoot(), count};
+        return;
+    }
     std::string text;
+    // A mark that could not be taken is looked for again at the next transfer.
     if (!BoardReadText(path.c_str(), &text, 64) || BoardUnlink(path.c_str()) != 0) return;
+    seen = {BoardRoot(), count};
     const double g = atof(text.c_str());
     BoardJournal("i2c %s: shock %.2f g", bus.c_str(), g);
     for (const auto& entry : table) {

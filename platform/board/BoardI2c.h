@@ -1,15 +1,17 @@
 // I2C buses of the board. On the board a bus is the kernel's i2c-dev character
 // device: open, one I2C_RDWR ioctl per transfer, close. On a host the bus
 // device below the board root ("/dev/i2c-3") is a chip table, one
-// "<address in hex> <chip model>" a line ('#' starts a comment), read at every
-// transfer; the chips are register-map models in this process
+// "<address in hex> <chip model>" a line ('#' starts a comment), read again
+// at a transfer when the file changed; the chips are register-map models in this process
 // (BoardI2cChip.h). A transfer to an address the table does not name is not
 // acknowledged, as on a real bus, and a second chip named at an address that
 // is taken is refused (journaled once).
 //
 // A shock felt from outside the process (`boardctl shock`) is the board file
-// BoardI2cShockPath(bus) holding the peak in g: the next transfer on that bus
-// takes it (once) and every chip of the bus feels it.
+// BoardI2cShockPath(bus) holding the peak in g, set as a board value
+// (BoardSetValue, which counts the change in BoardChange.h): the next transfer
+// on that bus takes it (once) and every chip of the bus feels it. A transfer
+// looks for the mark only when the count moved.
 #pragma once
 
 #include <string>

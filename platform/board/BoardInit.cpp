@@ -14,6 +14,7 @@
 
 #include "BoardAudio.h"
 #include "BoardCard.h"
+#include "BoardChange.h"
 #include "BoardDefaults.h"
 #include "BoardScreen.h"
 #include "BoardStubs.h"
@@ -250,5 +251,7 @@ bool BoardSetValue(const std::string& root, const std::string& boardPath, const 
         unlink(tmp.c_str());
         return false;
     }
+    // The host models that watch board values learn of it without looking.
+    BoardChangeBumpAt(root, BoardChange::kValues);
     return true;
 }

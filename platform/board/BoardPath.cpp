@@ -188,9 +188,13 @@ bool BoardWriteText(const char* path, std::string_view text) {
             unlink(writePath.c_str());
             return false;
         }
-        std::string t(text);
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-        BoardJournal("attr %s %s", path, t.c_str());
+        BoardJournalAttr(path, text);
     }
     return ok;
+}
+
+void BoardJournalAttr(const char* path, std::string_view text) {
+    std::string t(text);
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    BoardJournal("attr %s %s", path, t.c_str());
 }

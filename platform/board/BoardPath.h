@@ -53,3 +53,6 @@ bool BoardReadText(const char* path, std::string* out, size_t maxBytes = 65536);
 // Writes the whole text; creates the file with mode 0644. A write to a /sys
 // path is also journaled on a host, so tests can see what the board was told.
 bool BoardWriteText(const char* path, std::string_view text);
+// The journal line of such a /sys write on a host, for a model that keeps
+// the value without writing the file again.
+void BoardJournalAttr(const char* path, std::string_view text);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <cstdlib>
 #include <thread>
 
+#include "BoardInit.h"
 #include "TestBoard.h"
 
 namespace {
@@ -84,6 +86,25 @@ TEST(BoardClock, ABrokenAnchorReadsAsTheHostsTime) {
     board.Write("/run/clock", "garbage\n");
     EXPECT_LE(std::abs(BoardWallTime() - time(nullptr)), 1);
     EXPECT_EQ(BoardClockSpeed(), 1.0);
+}
+
+// A program that has read the clock sees a setting another program of the
+// root makes (a forked one here, as the controller and the recorder are),
+// and a value set from outside, at its next read.
+TEST(BoardClock, ASettingByAnotherProgramIsSeenAtTheNextRead) {
+    bbtest::TestBoard board;
+    SpeedEnv none(nullptr);
+    BoardClockStart();
+    EXPECT_LE(std::abs(BoardWallTime() - time(nullptr)), 1);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(BoardSetWallTime(1600000000) ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LE(std::abs(BoardWallTime() - 1600000000), 1);
+    const long long host = static_cast<long long>(time(nullptr)) * 1000;
+    ASSERT_TRUE(BoardSetValue(board.Root(), "/run/clock", std::to_string(host) + " 1500000000000 1"));
+    EXPECT_LE(std::abs(BoardWallTime() - 1500000000), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "BoardI2cChip.h"
+#include "BoardInit.h"
 #include "BoardPath.h"
 #include "TestBoard.h"
 
@@ -77,6 +78,35 @@ TEST(BoardI2c, AShockLatchesOnlyAnArmedChip) {
     BoardI2cShockBus(kBus);
     EXPECT_EQ(ReadReg(0x26, 0x09, &v), 2);
     EXPECT_EQ(v, 4);
+}
+
+// The mark boardctl sets reaches a bus that has looked for one already, once;
+// the other values boardctl sets do not shock it.
+TEST(BoardI2c, AShockMarkSetFromOutsideIsTakenAtTheNextTransferOnce) {
+    bbtest::TestBoard board;
+    board.Write(kBus, "26 DA280\n");
+    BoardI2cChip* chip = BoardI2cFindChip(kBus, 0x26);
+    const uint8_t arm[] = {0x16, 0x07};
+    chip->Write(arm, 2);
+    uint8_t v = 0;
+    ASSERT_EQ(ReadReg(0x26, 0x09, &v), 2);
+    ASSERT_EQ(v, 0);
+    auto shocks = [&] {
+        int n = 0;
+        for (const std::string& l : board.Journal()) n += l.find("i2c /dev/i2c-3: shock 1.50 g") != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(BoardSetValue(board.Root(), BoardI2cShockPath(kBus), "1.5"));
+    EXPECT_EQ(ReadReg(0x26, 0x09, &v), 2);
+    EXPECT_EQ(v, 4) << "the armed chip latched";
+    EXPECT_NE(access(board.Path(BoardI2cShockPath(kBus)).c_str(), F_OK), 0) << "the mark is taken";
+    EXPECT_EQ(shocks(), 1);
+    ASSERT_TRUE(BoardSetValue(board.Root(), "/sys/class/power_supply/battery/voltage_now", "12000"));
+    EXPECT_EQ(ReadReg(0x26, 0x09, &v), 2);
+    EXPECT_EQ(shocks(), 1) << "no mark, no shock";
+    ASSERT_TRUE(BoardSetValue(board.Root(), BoardI2cShockPath(kBus), "1.5"));
+    EXPECT_EQ(ReadReg(0x26, 0x09, &v), 2);
+    EXPECT_EQ(shocks(), 2);
 }
 
 }  // namespace
