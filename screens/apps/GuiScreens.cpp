@@ -2,6 +2,9 @@
 // the least screen.
 #include "GuiScreens.h"
 
+#include "CCalibration.h"
+#include "CSimpleFactory.h"
+
 CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
                                 TTF_Font** fonts) {
     (void)name;
@@ -9,6 +12,8 @@ CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugV
     (void)surface;
     (void)fonts;
     switch (id) {
+        case 2: return new CCalibration(id, name, debugVariable, surface, fonts, 320, 480, 480, 320);
+        case 7: return new CSimpleFactory(id, name, debugVariable, surface, fonts);
         default:
             return nullptr;
     }
