@@ -17,6 +17,8 @@
 #include "GuiIpcSend.h"
 #include "GuiResource.h"
 #include "GuiCommonEvents.h"
+#include "GuiDirectDraw.h"
+#include "GuiPopup.h"
 #include "GuiTouchDevice.h"
 #include "IpcMessage.h"
 #include "appprocess.h"
@@ -34,16 +36,6 @@ constexpr int kOrder[5] = {1, 2, 3, 0, 4};
 
 void NoLog(void*, int, const char*, ...) {}
 
-// The "Recording begins." notice over the whole screen, pushed at once.
-void DrawRecordBegins(SDL_Surface* s, TTF_Font** fonts) {
-    if (s == nullptr) return;
-    GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), GuiGetIndexColor(s, 1));
-    SDL_Color white;
-    GuiGetIndexRGB(&white, 0);
-    if (fonts != nullptr)
-        GuiDrawUnicodeStringAlign(s, GuiPoint(0, 0), GuiSize(480, 320), fonts[3], GuiGetIndexString(224), &white, 1, 1);
-    GuiUpdateArea(s, 0, 0, 480, 320, 1);
-}
 
 }  // namespace
 
@@ -208,17 +200,10 @@ void CCalibration::Exit() {
 }
 
 void CCalibration::Reload() {
-    returnApp_ = GuiAppCalibrationReturn();
+    returnApp_.store(GuiAppCalibrationReturn());
     firstCalibration_ = BoardAccess(kDefaultCalibFile, F_OK) != 0 ? 1 : 0;
     KillTimer(kTimerTimeout);
-    if (surface_ != nullptr) {
-        SDL_Surface* bg = GuiLoadImage(GuiGetIndexImagePath(0));
-        if (bg != nullptr) {
-            GuiDrawImage(surface_, GuiPoint(0, 0), GuiSize(bg->w, bg->h), bg);
-            GuiFreeSurface(bg);
-        }
-        GuiUpdateArea(surface_, 0, 0, screenWidth_, screenHeight_, 1);
-    }
+    if (surface_ != nullptr) GuiDrawCalibrationBg(surface_, fonts_, 0, 0, screenWidth_, screenHeight_);
     run_.store(1);
     if (threadResult_ == 0) {
         Print(0, "pthread_join call, because previous calibration thread did not release resources.\n");
@@ -303,13 +288,7 @@ void CCalibration::Discard(struct tsdev* ts) {
 
 void CCalibration::DrawCross(int x, int y, int type) {
     Print(3, "DrawCross x - %d, y - %d, type - %d\n", x, y, type);
-    if (surface_ == nullptr || type < 0 || type > 2) return;
-    SDL_Surface* img = GuiLoadImage(GuiGetIndexImagePath(1 + type));
-    if (img != nullptr) {
-        GuiDrawImage(surface_, GuiPoint(x - 20, y - 20), GuiSize(img->w, img->h), img);
-        GuiFreeSurface(img);
-    }
-    GuiUpdateArea(surface_, x - 20, y - 20, 40, 40, 1);
+    if (surface_ != nullptr) GuiDrawCalibrationCross(surface_, fonts_, x, y, type);
 }
 
 void CCalibration::CalibrationThread() {
@@ -422,7 +401,7 @@ void CCalibration::CalibrationThread() {
     }
     Print(2, "end Thread\n");
     // Handed to the screens' thread, which runs the return switch.
-    pendingReturn_.store(returnApp_, std::memory_order_release);
+    pendingReturn_.store(returnApp_.load(), std::memory_order_release);
     GuiIpcSendSelfParam(IPC_MSG_ID_PANELVIEW_TIMER, kTimerTimeout);
 }
 
@@ -447,7 +426,10 @@ void CCalibration::SaveCalibration(const CalibrationRecord& cal) {
 void CCalibration::ReturnToCaller(int32_t app) {
     switch (app) {
         case 1:
-            DrawRecordBegins(surface_, fonts_);
+            if (CWindowBase* popup = GuiCreateRecordBeginPopup(surface_, fonts_, 0, 0, 480, 320)) {
+                popup->Draw(1);
+                delete popup;
+            }
             GuiAppCalibrationRecordStart();
             break;
         case 6: GuiAppCalibrationToSetting(); break;

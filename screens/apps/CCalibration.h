@@ -45,7 +45,7 @@ public:
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
 
-    void SetReturnApp(int32_t app) { returnApp_ = app; }
+    void SetReturnApp(int32_t app) { returnApp_.store(app); }
 
     // What the worker is at (tests and logs): the cross being sampled, its
     // sampling state, and whether a worker runs.
@@ -86,7 +86,7 @@ private:
     // Set by Exit: the worker ends at its next turn whatever it is doing.
     std::atomic<int32_t> stop_{0};
     std::atomic<int32_t> retries_{0};
-    int32_t returnApp_ = 0;
+    std::atomic<int32_t> returnApp_{0};
     // The return the worker finished with, run on the screens' thread; the
     // release store follows all of the worker's drawing.
     std::atomic<int32_t> pendingReturn_{kNoReturn};

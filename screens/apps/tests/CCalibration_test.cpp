@@ -48,12 +48,14 @@ protected:
         setenv("TSLIB_CONFFILE", board_.Path("/etc/ts.conf").c_str(), 1);
         setenv("TSLIB_TSDEVICE", "/dev/ttyTS0", 1);
         unsetenv("TSLIB_CALIBFILE");
-        screen_ = new CCalibration(2, "Calibration App", "BB_DEBUG_CALIBRATION", surface_, nullptr, 320, 480, 480,
+        GuiFontOpen(fonts_);
+        screen_ = new CCalibration(2, "Calibration App", "BB_DEBUG_CALIBRATION", surface_, fonts_, 320, 480, 480,
                                    320);
         delete GuiAppSetScreen(2, screen_);
     }
     void TearDown() override {
         GuiAppDestroy();
+        GuiFontClose(fonts_);
         SDL_FreeSurface(surface_);
         SystemMessageRemove();
         IPCMessageDeinit();
@@ -95,6 +97,7 @@ protected:
     bbtest::TestBoard board_;
     SDL_Surface* surface_ = nullptr;
     CCalibration* screen_ = nullptr;
+    TTF_Font* fonts_[GUI_FONT_SLOTS] = {};
     guitest::TouchFeeder feeder_;
     const char* picture_ = nullptr;
 };
@@ -235,5 +238,42 @@ TEST_F(Calibration, SampleCountsOfQuickTapsAndLongPresses) {
     EXPECT_NE(out.find("[0/3]Took 127 samples."), std::string::npos) << "a long press keeps 127";
     EXPECT_NE(out.find("[4/4]Took 3 samples."), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// Where a finished calibration goes: by the return the registry set.
+struct Route {
+    const char* name;
+    int returnApp;
+    int active;
+    int request;
+};
+void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+
+class Returns : public Calibration, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(Returns, AFinishedCalibrationGoesBackToItsCaller) {
+    GuiAppGotoCalibration();
+    screen_->SetReturnApp(GetParam().returnApp);
+    ASSERT_TRUE(feeder_.Attach("/dev/ttyTS0"));
+    testing::internal::CaptureStdout();
+    TouchAll(Good());
+    ASSERT_TRUE(PumpEnd());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GuiAppGetActiveId(), GetParam().active);
+    EXPECT_EQ(Request(), GetParam().request);
+    EXPECT_EQ(out.find("What???") != std::string::npos, GetParam().returnApp == 0) << out;
+    if (GetParam().returnApp == 1) {
+        EXPECT_NE(guitest::Px(surface_, 240, 160), GuiGetIndexColor(surface_, 1)) << "the record-begins notice";
+        guitest::SavePng(surface_, guitest::PictureDir() + "/calibration_record_begins.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, Returns,
+                         ::testing::Values(Route{"live_view", 1, 2, 251}, Route{"settings", 6, 6, -1},
+                                           Route{"none", 0, 2, -1}),
+                         [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.name); });
 
 }  // namespace
