@@ -3,6 +3,7 @@
 #include "GuiScreens.h"
 
 #include "CCalibration.h"
+#include "CImageViewer.h"
 #include "CSimpleFactory.h"
 
 CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
@@ -14,6 +15,7 @@ CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugV
     switch (id) {
         case 2: return new CCalibration(id, name, debugVariable, surface, fonts, 320, 480, 480, 320);
         case 7: return new CSimpleFactory(id, name, debugVariable, surface, fonts);
+        case 8: return new CImageViewer(id, name, debugVariable, surface, fonts);
         default:
             return nullptr;
     }
