@@ -3,6 +3,7 @@
 #include "GuiScreens.h"
 
 #include "CCalibration.h"
+#include "CGPSSense.h"
 #include "CImageViewer.h"
 #include "CSimpleFactory.h"
 
@@ -16,6 +17,7 @@ CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugV
         case 2: return new CCalibration(id, name, debugVariable, surface, fonts, 320, 480, 480, 320);
         case 7: return new CSimpleFactory(id, name, debugVariable, surface, fonts);
         case 8: return new CImageViewer(id, name, debugVariable, surface, fonts);
+        case 10: return new CGPSSense(id, name, debugVariable, surface, fonts);
         default:
             return nullptr;
     }
