@@ -1,10 +1,10 @@
 #include "CGPSSense.h"
 
-#include "BoardPath.h"
 #include "GuiApi.h"
 #include "GuiApp.h"
 #include "GuiDirectDraw.h"
 #include "GuiResource.h"
+#include "GuiServicePage.h"
 #include "GuiUiThread.h"
 #include "setting.h"
 
@@ -21,8 +21,7 @@ const char* const kFontFile = "/mnt/blackbox/res/ardeno_wifi_no_lcd/font/font.tt
 CGPSSense::CGPSSense(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
                      TTF_Font** fonts)
     : CScreenPage(id, name, debugVariable, surface, fonts) {
-    if (TTF_WasInit() == 0) TTF_Init();
-    font_ = TTF_OpenFont(BoardPath(kFontFile).c_str(), 18);
+    font_ = GuiServiceOpenFont(18);
     if (font_ == nullptr) Log(-1, "font open error - %s\n", kFontFile);
     Log(0, "Init\n");
 }

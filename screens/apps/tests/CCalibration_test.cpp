@@ -41,6 +41,8 @@ protected:
         guitest::SdlScreen();
         GuiSetBlitSurface(guitest::SdlScreen());
         surface_ = guitest::Argb(480, 320);
+        SDL_SetAlpha(surface_, 0, 255);
+        GuiSetColorKey(surface_, GuiGetIndexColor(surface_, GUI_COLOR_KEY_INDEX));
         ASSERT_GT(IPCMessageInit(0, "Panelview"), 0);
         SystemMessageInit(GUI_MSG_KEY, "Panelview");
         GuiAppDestroy();

@@ -10,6 +10,7 @@
 #include "GuiApi.h"
 #include "GuiApp.h"
 #include "GuiResource.h"
+#include "BoardScreen.h"
 #include "GuiTestSurface.h"
 #include "SystemMessage.h"
 #include "TestBoard.h"
@@ -30,6 +31,9 @@ protected:
         SdlScreen();
         GuiSetBlitSurface(SdlScreen());
         surface_ = Argb(480, 320);
+        // As the program's drawing surface: copied as it is, colour 14 left out.
+        SDL_SetAlpha(surface_, 0, 255);
+        GuiSetColorKey(surface_, GuiGetIndexColor(surface_, GUI_COLOR_KEY_INDEX));
         ASSERT_GT(IPCMessageInit(0, "Panelview"), 0);
         SystemMessageInit(GUI_MSG_KEY, "Panelview");
         TimerInit("Gui", 55, [](int) {});
@@ -66,7 +70,11 @@ protected:
         for (const std::string& line : board_.Journal()) n += line.find(text) != std::string::npos;
         return n;
     }
-    void Save(const std::string& name) { SavePng(surface_, PictureDir() + "/" + name + ".png"); }
+    // What the display shows: the board's frame buffer as a PNG.
+    void Save(const std::string& name) {
+        std::string why;
+        EXPECT_TRUE(BoardScreenDump(board_.Root(), PictureDir() + "/" + name + ".png", &why)) << why;
+    }
     uint32_t Colour(int index) { return GuiGetIndexColor(surface_, index); }
     static GuiMouseEvent Mouse(int type, int x, int y) {
         GuiMouseEvent e{};
