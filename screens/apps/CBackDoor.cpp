@@ -100,22 +100,8 @@ void CBackDoor::Refresh() {
     GuiUpdateArea(surface_, area_[0], area_[1], area_[2], area_[3], 1);
 }
 
-bool CBackDoor::Refused(const char* operation, int32_t id) {
-    if (exit_ > 0) {
-        if (id >= 0) Log(-1, "%s[%d]. Already exit. Skip\n", operation, id);
-        else Log(-1, "%s. Already exit. Skip\n", operation);
-        return true;
-    }
-    if (enable_ == 0) {
-        if (id >= 0) Log(-1, "%s[%d]. Not Enable. Skip\n", operation, id);
-        else Log(-1, "%s. Not Enable. Skip\n", operation);
-        return true;
-    }
-    return false;
-}
-
 void CBackDoor::onKeyEvent(int32_t type, int32_t key) {
-    if (Refused("onKeyEvent")) return;
+    if (Refused("onKeyEvent", enable_)) return;
     LogKey(type, key);
 }
 
@@ -134,7 +120,7 @@ void CBackDoor::onTimerEvent(int32_t id) {
 }
 
 void CBackDoor::onMouseEvent(GuiMouseEvent event) {
-    if (Refused("onMouseEvent")) return;
+    if (Refused("onMouseEvent", enable_)) return;
     if (menuState_ != -1) return Log(-1, "onMouseEvent. not Menu status\n");
     LogMouse(event);
     const GuiServiceButton places[kButtons] = {{10, 212, ""}, {10, 265, ""}, {130, 265, ""}, {370, 265, ""}};
@@ -172,7 +158,7 @@ void CBackDoor::onMouseEvent(GuiMouseEvent event) {
 }
 
 void CBackDoor::onUserEvent(GuiUserEvent event) {
-    if (Refused("onUserEvent", event.id)) return;
+    if (Refused("onUserEvent", enable_, event.id)) return;
     if (event.id == 424) Log(2, "USER event : GUI_MSG_ID_UI_GPS_SENSE_UPDATE\n");
     else LogUser(event.id);
 }

@@ -28,7 +28,6 @@ public:
 
 private:
     void Refresh();
-    bool Refused(const char* operation, int32_t id = -1);
 
     TTF_Font* font_ = nullptr;
     MAINCTL_INFO* info_ = nullptr;

@@ -30,6 +30,14 @@ bool CScreenPage::Exited(const char* operation) {
     return true;
 }
 
+bool CScreenPage::Refused(const char* operation, int32_t enable, int32_t id) {
+    const char* why = exit_ > 0 ? "Already exit" : enable == 0 ? "Not Enable" : nullptr;
+    if (why == nullptr) return false;
+    if (id >= 0) Log(-1, "%s[%d]. %s. Skip\n", operation, id, why);
+    else Log(-1, "%s. %s. Skip\n", operation, why);
+    return true;
+}
+
 void CScreenPage::LogKey(int32_t type, int32_t key) {
     if (type == 223) Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
     else if (type == 224) Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);

@@ -25,6 +25,9 @@ protected:
     // The exit-flag test: true (after the log line) when the screen is not
     // active.
     bool Exited(const char* operation);
+    // The same for the pages whose input counts only once enabled: also
+    // true (after "Not Enable") while enable is 0. A user event names its id.
+    bool Refused(const char* operation, int32_t enable, int32_t id = -1);
     void LogKey(int32_t type, int32_t key);
     void LogMouse(const GuiMouseEvent& event, int upLevel = 2);
     void LogUser(int32_t id);
