@@ -67,6 +67,15 @@ int CalibrationFit(CalibrationRecord* c, CalibrationLog log, void* ctx) {
         (topGap + bottomGap) / 40);
     log(ctx, 0, "c x avr:%d, c y avr:%d\n", cxAvr, cyAvr);
 
+    // A reading beyond the panel's 12-bit scale is no touch of this panel,
+    // even where the readings around it would pass the checks below.
+    for (int i = 0; i < 5; ++i) {
+        if (x[i] < 0 || x[i] > kFullScale || y[i] < 0 || y[i] > kFullScale) {
+            log(ctx, -1, "ts_calibrate: range error. (%d, %d) > %d\n", x[i], y[i], kFullScale);
+            return 0;
+        }
+    }
+
     if (xAvr > kFivePercent || xDiff > kFivePercent) {
         log(ctx, -1, "ts_calibrate: x diff error. %d, %d > %d\n", xDiff, xAvr, kFivePercent);
         return 0;
@@ -147,6 +156,7 @@ CCalibration::CCalibration(int32_t id, const char* name, const char* debugVariab
       screenWidth_(screenWidth),
       screenHeight_(screenHeight) {
     SetNameAndLevel(name, debugVariable);
+    GuiTouchSetup();
     exit_ = 1;
     Print(0, "%s, ID:%d, Dbg:%d, width:%d, height:%d\n", name_ ? name_ : "", id_, logLevel_, panelWidth_,
           panelHeight_);

@@ -34,6 +34,7 @@ CTouch::CTouch(int32_t id, const char* name, int32_t panelWidth, int32_t panelHe
     }
     DrvDebug(0, "%s, ID:%d, Dbg:%d\n", m_name ? m_name : "", id_, m_debug.load());
     waitStart_.store(Clock_GetSystemElapseMSEC());
+    GuiTouchSetup();
     Create();
 }
 

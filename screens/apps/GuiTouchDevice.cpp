@@ -21,7 +21,7 @@ void ClosePort(int fd, void*) { BoardSerialClose(fd); }
 
 }  // namespace
 
-struct tsdev* GuiTouchOpen(const char* device, int nonblock) {
+void GuiTouchSetup() {
     static std::once_flag once;
     std::call_once(once, [] {
         ts_open_restricted = OpenPort;
@@ -31,5 +31,9 @@ struct tsdev* GuiTouchOpen(const char* device, int nonblock) {
         if (BoardIsHost() && std::getenv("TSLIB_CONFFILE") == nullptr)
             setenv("TSLIB_CONFFILE", BoardPath("/etc/ts.conf").c_str(), 1);
     });
+}
+
+struct tsdev* GuiTouchOpen(const char* device, int nonblock) {
+    GuiTouchSetup();
     return ts_open(device, nonblock);
 }

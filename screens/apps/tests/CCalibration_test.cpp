@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -161,6 +162,7 @@ struct Refused {
     int slot;  // step whose reading is changed
     int dx, dy;
     bool allAtOnePoint;
+    std::vector<std::pair<int, int>> raw = {};  // all five readings, when given
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -171,7 +173,9 @@ TEST_P(RefusedReadings, AskForAllFivePointsAgainAndKeepTheOldFile) {
     board_.Write("/mnt/userdata/pointercal", "old");
     const std::string old = board_.Read("/mnt/userdata/pointercal");
     std::vector<std::pair<int, int>> raw = Good();
-    if (GetParam().allAtOnePoint) {
+    if (!GetParam().raw.empty()) {
+        raw = GetParam().raw;
+    } else if (GetParam().allAtOnePoint) {
         for (auto& r : raw) r = {2048, 2048};
     } else {
         raw[GetParam().slot].first += GetParam().dx;
@@ -196,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(Checks, RefusedReadings,
                          ::testing::Values(
                              // step 3 is slot 0: its x 300 off gives a left gap of 300, a right gap of 0
                              Refused{"x_diff", 3, 300, 0, false}, Refused{"y_diff", 2, 0, 300, false},
-                             Refused{"centre", 4, 252, 0, false}, Refused{"one_point", 0, 0, 0, true}),
+                             Refused{"centre", 4, 252, 0, false}, Refused{"one_point", 0, 0, 0, true},
+                             // consistent corners and centre, but beyond the 12-bit scale
+                             Refused{"out_of_range", 0, 0, 0, false,
+                                     {{4200, 1098}, {4200, 2998}, {1, 2998}, {1, 1098}, {2100, 2048}}}),
                          [](const ::testing::TestParamInfo<Refused>& i) { return std::string(i.param.name); });
 
 TEST(CalibrationPoint, TheMiddleOfTheSortedSamples) {
@@ -277,5 +284,46 @@ INSTANTIATE_TEST_SUITE_P(Callers, Returns,
                          ::testing::Values(Route{"live_view", 1, 2, 251}, Route{"settings", 6, 6, -1},
                                            Route{"none", 0, 2, -1}),
                          [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(CalibrationProgram, PanelviewCalibratesFromItsStartModeAndAsksForRecording) {
+    bbtest::TestBoard board;
+    unsetenv("TSLIB_CONFFILE");
+    unsetenv("TSLIB_CALIBFILE");
+    ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
+    bbtest::TestProcess p({bbtest::ProgramDir() + "/panelview", "-s", "CALIBRATION"},
+                          board.Env({{"TSLIB_TSDEVICE", "/dev/ttyTS0"}, {"BB_DEBUG_CALIBRATION", "3"}}));
+    guitest::TouchFeeder feeder;
+    ASSERT_TRUE(feeder.Attach("/dev/ttyTS0")) << p.Output();
+    for (size_t step = 0; step < 5; ++step) {
+        // Each cross is shown (look 0) before its point is read.
+        ASSERT_TRUE(bbtest::WaitFor([&] { return Count(p.Output(), "type - 0\n") > step; }, 10s)) << p.Output();
+        const int x = RawX(kPanel[step][0]), y = RawY(kPanel[step][1]);
+        ASSERT_TRUE(feeder.Tap(x, y, 4, x, y));
+    }
+    ASSERT_TRUE(p.WaitOutput("Calibration ------> Record Start Request.", 10s)) << p.Output();
+    IPCMessage m{};
+    ASSERT_TRUE(bbtest::WaitFor([&] { return IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 0) == 1 && m.id == 1017; },
+                                10s));
+    EXPECT_NE(board.Read("/mnt/userdata/pointercal").find(" 320 480"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(bbtest::RunCapture(bbtest::ProgramDir() + "/boardctl -r '" + board.Root() + "' screen '" +
+                                     guitest::PictureDir() + "/calibration_program.png'",
+                                 &out),
+              0)
+        << out;
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(10s), 1);
+    IPCMessageDeinit();
+}
 
 }  // namespace
