@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardScreen.h"
 #include "GuiApi.h"
 #include "GuiApp.h"
 #include "GuiIpcThread.h"
@@ -74,9 +75,13 @@ protected:
     void TouchAll(const std::vector<std::pair<int, int>>& raw, int retries = 0) {
         for (int step = 0; step < 5; ++step) {
             ASSERT_TRUE(WaitPoint(step, retries)) << "step " << step;
-            // Two crosses done, the third shown.
-            if (step == 2 && picture_ != nullptr)
-                guitest::SavePng(surface_, guitest::PictureDir() + "/" + picture_ + ".png");
+            // Two crosses done, the third shown: from the frame buffer, as
+            // the worker still owns the drawing surface.
+            std::string why;
+            if (step == 2 && picture_ != nullptr) {
+                EXPECT_TRUE(BoardScreenDump(board_.Root(), guitest::PictureDir() + "/" + picture_ + ".png", &why))
+                    << why;
+            }
             ASSERT_TRUE(feeder_.Tap(raw[step].first, raw[step].second, 5, raw[step].first, raw[step].second));
         }
     }
