@@ -213,14 +213,16 @@ void CCalibration::Reload() {
     returnApp_.store(GuiAppCalibrationReturn());
     firstCalibration_ = BoardAccess(kDefaultCalibFile, F_OK) != 0 ? 1 : 0;
     KillTimer(kTimerTimeout);
-    if (surface_ != nullptr) GuiDrawCalibrationBg(surface_, fonts_, 0, 0, screenWidth_, screenHeight_);
-    run_.store(1);
+    // A worker that ended by itself is joined before anything is drawn, so
+    // the drawing surface has one owner at a time.
     if (threadResult_ == 0) {
         Print(0, "pthread_join call, because previous calibration thread did not release resources.\n");
         stop_.store(1);
         pthread_join(thread_, nullptr);
         threadResult_ = -1;
     }
+    if (surface_ != nullptr) GuiDrawCalibrationBg(surface_, fonts_, 0, 0, screenWidth_, screenHeight_);
+    run_.store(1);
     stop_.store(0);
     pendingReturn_.store(kNoReturn);
     threadResult_ = pthread_create(&thread_, nullptr, CalibrationThreadMain, this);

@@ -124,6 +124,14 @@ TEST_F(Calibration, FivePointsGiveAPointercalThatTslibAppliesToThePanel) {
     EXPECT_EQ(text.back(), '0') << "one line without line end: " << text;
     EXPECT_EQ(text.substr(text.size() - 8), " 320 480");
     EXPECT_EQ(guitest::Px(surface_, 240, 160), GuiGetIndexColor(surface_, 1)) << "black once done";
+    // The worker ended by itself: entering again joins it first.
+    testing::internal::CaptureStdout();
+    GuiAppGotoCalibrationFirst();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("pthread_join call, because previous calibration thread"),
+              std::string::npos);
+    EXPECT_TRUE(WaitPoint(0));
+    GuiAppChange(1);
+    EXPECT_EQ(screen_->Running(), 0);
 
     // tslib's own linear module on the written file maps raw corners to the
     // panel's corners.
