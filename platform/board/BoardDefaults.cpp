@@ -65,6 +65,9 @@ const BoardDefaultFile kBoardDefaultFiles[] = {
     // The security LED's dimming mode.
     {"/sys/devices/platform/led_dimming/mode", "0\n"},
     {"/etc/init.d/S01app", "#!/bin/sh\nexit 0\n"},
+    // tslib's configuration: the touch panel's packets over its
+    // pseudo-terminal (0xaa, pressed, x and y big-endian), then calibration.
+    {"/etc/ts.conf", "module_raw waveshare len=6\nmodule linear\n"},
     // The NAND partitions the firmware upgrade writes: empty files, with the
     // sizes (512-byte sectors) the kernel gives of them.
     {"/dev/nanda", ""},                 {"/dev/nandb", ""},

@@ -4,12 +4,20 @@
 
 #include "CKSIntegrity.h"
 #include "CListSetting.h"
+#include "CCalibration.h"
+#include "CGPSSense.h"
+#include "CImageViewer.h"
+#include "CSimpleFactory.h"
 
 CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
                                 TTF_Font** fonts) {
     switch (id) {
         case 6: return new CListSetting(id, name, debugVariable, surface, fonts);
         case 9: return new CKSIntegrity(6, name, debugVariable, surface, fonts);
+        case 2: return new CCalibration(id, name, debugVariable, surface, fonts, 320, 480, 480, 320);
+        case 7: return new CSimpleFactory(id, name, debugVariable, surface, fonts);
+        case 8: return new CImageViewer(id, name, debugVariable, surface, fonts);
+        case 10: return new CGPSSense(id, name, debugVariable, surface, fonts);
         default:
             return nullptr;
     }
