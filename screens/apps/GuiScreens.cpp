@@ -2,13 +2,14 @@
 // the least screen.
 #include "GuiScreens.h"
 
+#include "CPlayList.h"
+#include "CPlayVideo.h"
+
 CApplicationBase* GuiMakeScreen(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
                                 TTF_Font** fonts) {
-    (void)name;
-    (void)debugVariable;
-    (void)surface;
-    (void)fonts;
     switch (id) {
+        case 4: GuiAppSetPlayListScan(CPlayList::ScanCards); return new CPlayList(id, name, debugVariable, surface, fonts);
+        case 5: return new CPlayVideo(id, name, debugVariable, surface, fonts);
         default:
             return nullptr;
     }
