@@ -34,3 +34,23 @@ int thumb_db_close_all();
 // length. channel 0 is the name's own channel, 1 to 9 the recording of the
 // same moment from that channel. Null when there is none.
 uint8_t* thumb_fetch_whatever(const char* folder, const char* name, int channel, int* size);
+
+// The picture record thumb_file_fetch fills: width x height pixels of three
+// bytes in the frame buffer's order (B, G, R), row after row, in memory the
+// caller owns.
+struct THUMB_FILE_PICTURE {
+    int32_t width;
+    int32_t height;
+    int32_t reserved0;  // 0
+    uint8_t* picture;
+    int32_t reserved1;  // 0
+    int32_t format;     // 1
+};
+
+// A reader of the recordings' thumbnails (0 when none can be opened).
+void* thumb_file_open(int flags);
+// Decodes the thumbnail of the recording at a board path into the record's
+// picture, scaled to its width and height. Non-zero on success; 0 for no
+// thumbnail, one that is not a whole JPEG, or a bad call.
+int thumb_file_fetch(void* handle, const char* path, THUMB_FILE_PICTURE* picture);
+void thumb_file_close(void* handle);

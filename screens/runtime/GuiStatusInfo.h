@@ -47,6 +47,14 @@ struct SettingMenuInfo {
     const void* items;
 };
 
+// One value row of a settings item: the settings store id it edits (-1
+// none), the value it stands for and its text (0 for the time-zone rows).
+struct SettingValueInfo {
+    int32_t settingId;
+    int32_t value;
+    int32_t stringId;
+};
+
 struct SettingListInfo {
     int32_t mainIndex;  // current category, 0-7
     int32_t listIndex;
