@@ -7,6 +7,9 @@
 #include "FileList.h"
 #include "GuiApp.h"
 #include "GuiIpcSend.h"
+#include "GuiPopup.h"
+#include "GuiThumb.h"
+#include "GuiWindows.h"
 #include "GuiUiThread.h"
 #include "IpcMessage.h"
 #include "setting.h"
@@ -58,6 +61,7 @@ void CPlayList::Exit() {
     KillTimer(kTimerExit);
     KillTimer(kTimerThumb);
     KillTimer(kTimerPopup);
+    ThumbDeInit();
     DeleteWindow(window_);
 }
 
@@ -76,6 +80,7 @@ void CPlayList::Reload() {
         decoderStarted_ = 1;
         GuiUiCommand(kReqDecoderStart);
     }
+    ThumbInit(6, 120, 64);
     info_ = GuiGetPlayListInfo();
     PlayListInfo& p = *info_;
     p.pageMax = 4;
@@ -164,7 +169,7 @@ void CPlayList::PageFill() {
 void CPlayList::PlayListOn() {
     PlayListInfo& p = *info_;
     DeleteWindow(window_);
-    window_ = NewWindow(4, "Play List");
+    window_ = GuiCreatePlayListWindow(surface_, fonts_, area_[0], area_[1], area_[2], area_[3], p.listType != 0);
     Log(0, "CPlayList - PlayListOn - fileListType:%d, totalNum:%d, currNum:%d, listSelectIndex:%d\n",
         p.fileListType, p.totalNum, p.currNum, p.listSelectIndex);
     window_->Draw(1);
@@ -189,9 +194,7 @@ void CPlayList::ThumbLoaded() {
     if (p.listType != 1) return;
     const int32_t cursor = p.thumbCursor;
     if (cursor < 0 || cursor >= 6) return;
-    // A recording without a thumbnail still shows (a black picture); only a
-    // row with no file cannot be loaded.
-    p.thumbStatus[cursor] = p.currPath[0] != '\0' ? 1 : 2;
+    p.thumbStatus[cursor] = GetThumbList(cursor, p.currPath) > 0 ? 1 : 2;
     if (window_ != nullptr) window_->Update(COMPONENT_TYPE_IMAGE, 2009 + cursor, 1);
     if (cursor + p.currNum < p.totalNum && cursor < p.pageMax - 1) {
         ++p.thumbCursor;
@@ -324,6 +327,7 @@ void CPlayList::ViewChange(int32_t id) {
     SetPlayListTypeValue(p.listType);
     PageFill();
     PlayListOn();
+    ThumbClear();
     Log(0, "%s ------> Play List Type Change Request. : %d\n", name_, GetSettingValue(SETTING_ID_PLAY_LIST_TYPE));
     GuiUiCommand(kReqListType);
 }
@@ -335,7 +339,7 @@ void CPlayList::RecordStart() {
         GuiUiCommand(kReqDecoderStop);
     }
     DeleteWindow(window_);
-    window_ = NewWindow(0, "Record Begin");
+    window_ = GuiCreateRecordBeginPopup(surface_, fonts_, area_[0], area_[1], area_[2], area_[3]);
     window_->Draw(1);
     Log(0, "%s ------> Record Start Request.\n", name_);
     GuiUiParamCommand(kReqExitPlay, 0);

@@ -7,6 +7,8 @@
 #include "FileList.h"
 #include "GuiApp.h"
 #include "GuiIpcSend.h"
+#include "GuiPopup.h"
+#include "GuiWindows.h"
 #include "GuiUiThread.h"
 #include "IpcMessage.h"
 #include "setting.h"
@@ -151,7 +153,8 @@ void CPlayVideo::PlayRequest(bool first) {
 
 void CPlayVideo::PlayVideoOn(bool draw) {
     DeleteWindow(main_);
-    main_ = NewWindow(5, "Play Video");
+    main_ = GuiCreatePlayVideoWindow(surface_, fonts_, area_[0], area_[1], area_[2], area_[3],
+                                     zoomMode_ + (Snapshot() ? 2 : 0));
     if (!draw) return;
     main_->Draw(1);
     StartTimer(kTimerInfo, 10000);
@@ -333,7 +336,7 @@ void CPlayVideo::DeleteQuestion() {
     overlay_ = 1;
     DeleteWindow(more_);
     DeleteWindow(main_);
-    main_ = NewWindow(5, "Delete");
+    main_ = GuiCreateDeletePopup(surface_, fonts_, area_[0], area_[1], area_[2], area_[3]);
     main_->Draw(1);
 }
 
@@ -380,7 +383,7 @@ void CPlayVideo::MoreMenu(bool on) {
     if (on) {
         moreShown_ = 1;
         DeleteWindow(more_);
-        more_ = NewWindow(5, "Play More", 420, 180, 60, 90);
+        more_ = GuiCreatePlayMoreMenu(surface_, fonts_, 420, 180, 60, 90);
         more_->Draw(1);
         return;
     }
@@ -643,7 +646,7 @@ void CPlayVideo::OnComponentEvent(int32_t id) {
             Log(1, "Event : DELETE_POPUP_ID_YES\n");
             KillTimer(kTimerExit);
             DeleteWindow(main_);
-            main_ = NewWindow(5, "Delete Wait");
+            main_ = GuiCreateDeleteWaitPopup(surface_, fonts_, area_[0], area_[1], area_[2], area_[3]);
             main_->Draw(1);
             StopRequest(snapshot ? 9 : 4);
             break;

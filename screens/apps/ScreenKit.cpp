@@ -64,16 +64,6 @@ bool CScreenKit::LogMouse(const GuiMouseEvent& e) {
     return true;
 }
 
-CWindowBase* CScreenKit::NewWindow(int32_t id, const char* name) const {
-    return NewWindow(id, name, area_[0], area_[1], area_[2], area_[3]);
-}
-
-CWindowBase* CScreenKit::NewWindow(int32_t id, const char* name, int x, int y, int w, int h) const {
-    CWindowBase* w0 = new CWindowBase(id, name, x, y, w, h, surface_, fonts_);
-    w0->Init();
-    return w0;
-}
-
 void CScreenKit::DeleteWindow(CWindowBase*& w) {
     if (w == nullptr) return;
     w->Exit();

@@ -20,9 +20,6 @@ protected:
     // press nor a release (after its error line).
     bool LogKey(int32_t type, int32_t key);
     bool LogMouse(const GuiMouseEvent& e);
-    // A window of the screen's area (windows of other sizes name their own).
-    CWindowBase* NewWindow(int32_t id, const char* name) const;
-    CWindowBase* NewWindow(int32_t id, const char* name, int x, int y, int w, int h) const;
     static void DeleteWindow(CWindowBase*& w);
     // Fills a rectangle with a pixel value, or with a colour of the table.
     void FillPixel(int x, int y, int w, int h, uint32_t pixel);
