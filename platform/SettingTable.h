@@ -43,9 +43,11 @@
     X(73, ADAS_LDWS_SENSE, 1, 0, 2)    /* lane departure sensitivity, 0-based */           \
     X(74, ADAS_FCWS_SENSE, 1, 0, 2)    /* second assistance sensitivity, 0-based */        \
     X(102, LCD_BRIGHTNESS, 1, 0, 2)    /* 0 low, 1 normal, 2 high */                       \
+    X(103, LCD_OFF_INTERVAL, 0, 0, 3)  /* display off: never, after 10 s, 30 s, 1 min */   \
     X(104, PIP_POSITION, 1, 0, 3)      /* rear picture corner: TL, TR, BL, BR */           \
     X(106, LED_DRIVE, 1, 0, 2)         /* security LED driving: off, on, flickering */     \
     X(107, LED_PARK, 2, 0, 2)          /* security LED parking: off, on, flickering */     \
+    X(109, SCREEN_SAVER, 0, 0, 1)      /* screen saver: 0 none, 1 the clock */             \
     X(124, MEMORY_ASSIGN, 0, 0, 3)     /* card space: drive, parking, event first, 3 drive only */ \
     X(128, VOICE_RECORD, 1, 0, 1)      /* sound recorded with the video */                 \
     X(129, VOICE_GUIDE, 1, 0, 1)       /* voice prompts */                                 \
