@@ -34,7 +34,8 @@ enum : int32_t {
 
 const char* const kWallpaperDir = "/mnt/blackbox/res/ardeno_wifi_no_lcd/wallpaper/";
 
-time_t (*gClock)() = [] { return time(nullptr); };
+time_t HostTime() { return time(nullptr); }
+time_t (*gClock)() = HostTime;
 
 // The display-off interval of the settings screen's "Off interval" row.
 int32_t LcdOffTimeMs(int32_t) {
@@ -105,7 +106,7 @@ GuiTimeValue TimeValue(const struct tm& t) {
 
 }  // namespace
 
-void CRecording::SetClock(time_t (*clock)()) { gClock = clock; }
+void CRecording::SetClock(time_t (*clock)()) { gClock = clock != nullptr ? clock : HostTime; }
 
 CRecording::CRecording(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
                        TTF_Font** fonts)
@@ -158,6 +159,8 @@ void CRecording::Start(int32_t menuOn) {
     Log(0, "Start. menuOn:%d\n", menuOn);
     Init();
     info_ = GuiGetAppInfo();
+    if (GuiAppSleepStart() > 0) sleepStart_ = 1;
+    GuiAppClearSleepStart();
     const MAINCTL_INFO& in = *info_;
     modeChanging_ = 0;
     recordMode_ = in.recordMode != 0 ? 1 : 0;

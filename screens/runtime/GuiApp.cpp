@@ -204,6 +204,7 @@ void GuiAppSetPlayListScan(void (*scan)()) { gPlayListScan = scan; }
 int32_t GuiAppCalibrationReturn() { return gCalibrationReturn; }
 int32_t GuiAppKSIntegrityReturn() { return gKSReturn; }
 int32_t GuiAppSleepStart() { return gSleepStart; }
+void GuiAppClearSleepStart() { gSleepStart = 0; }
 int GuiAppAlive() { return GuiIpcSendController(IPC_MSG_ID_MAINCTL_GUI_ALIVE); }
 
 void GuiAppClearStatus() {

@@ -56,6 +56,8 @@ void GuiAppSetPlayListScan(void (*scan)());
 int32_t GuiAppCalibrationReturn();
 int32_t GuiAppKSIntegrityReturn();
 int32_t GuiAppSleepStart();
+// The live view takes the sleep start for its next start only.
+void GuiAppClearSleepStart();
 int GuiAppAlive();
 
 // Clears both status blocks.
