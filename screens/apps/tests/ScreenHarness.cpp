@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "BoardScreen.h"
+#include "ControllerPeer.h"
 #include "FileList.h"
 #include "GuiApi.h"
 #include "GuiApp.h"
@@ -36,6 +43,8 @@ Harness::Harness() {
     TimerUseVirtualClock(true);
     TimerInit("Gui", 55, GuiTimerCallback);
     EXPECT_EQ(SDLInit(), 1);
+    // The player is started from the board root's program folder.
+    GuiSetCurrPath(board_.Path("/mnt/blackbox/bin/panelview").c_str());
     GuiClearPlayListInfo();
     GuiAppClearStatus();
     FileListInit();
@@ -49,6 +58,14 @@ Harness::Harness() {
 Harness::~Harness() {
     GuiAppDestroy();
     GuiAppSetFactory(nullptr);
+    if (const pid_t pid = GuiUiPlayerPid(); pid > 0 && kill(pid, SIGTERM) == 0) {
+        // The player this test started ends with it.
+        const bool gone = bbtest::WaitFor([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, std::chrono::seconds(3));
+        if (!gone) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
     FileListDeinit();
     KillAllTimer();
     TimerDestroy();
@@ -113,6 +130,44 @@ std::vector<int32_t> Harness::RequestIds(bool forward) {
     std::vector<int32_t> ids;
     for (const Request& r : Requests(forward)) ids.push_back(r.id);
     return ids;
+}
+
+std::vector<std::string> Harness::RecordDrive(int count, int32_t ms) {
+    using namespace std::chrono_literals;
+    {
+        rectest::ControllerPeer peer(board_.IpcKey());
+        bbtest::TestProcess rec({bbtest::ProgramDir() + "/camwriter"}, board_.Env({{"BB_SIM_SPEED", "20"}}));
+        EXPECT_GE(peer.WaitFor(1124, 10s), 0) << rec.Output();
+        CAMWRITER_INFO info = rectest::SmallInfo();
+        info.durationDrive = ms;
+        peer.SendInfo(4001, info);
+        size_t from = 0;
+        for (int i = 0; i < count; ++i) {
+            const int at = peer.WaitFor(1128, 20s, from);
+            EXPECT_GE(at, 0) << rec.Output();
+            if (at < 0) break;
+            from = static_cast<size_t>(at) + 1;
+        }
+        peer.SendInfo(4002, info);
+        EXPECT_GE(peer.WaitFor(1098, 10s), 0) << rec.Output();
+        rec.Signal(SIGTERM);
+        rec.Wait(10s);
+    }
+    std::vector<std::string> out;
+    for (const std::string& f : rectest::FilesIn(board_.Path("/mnt/mmc/INF"), ".avi"))
+        out.push_back("/mnt/mmc/INF/" + f.substr(f.rfind('/') + 1));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool Harness::PumpUntil(const std::function<bool()>& cond, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        Pump();
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Pump();
+    return cond();
 }
 
 std::string Harness::Picture(const std::string& name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // Gui Ui Thread does (records to the controller and the player).
     std::vector<Request> Requests(bool forward = false);
     std::vector<int32_t> RequestIds(bool forward = false);
+    // Lets the real recorder write drive clips of ms each onto the card until
+    // at least count are done; returns their board paths, oldest first.
+    std::vector<std::string> RecordDrive(int count, int32_t ms);
+    // Pumps until cond holds (real time, for the player's reports).
+    bool PumpUntil(const std::function<bool()>& cond, int ms = 10000);
     // Writes the frame buffer as a PNG below the test pictures folder.
     std::string Picture(const std::string& name);
 
