@@ -9,6 +9,7 @@
 #include "GuiIpcSend.h"
 #include "GuiProcess.h"
 #include "GuiScreenShot.h"
+#include "GuiWindowHooks.h"
 #include "setting.h"
 
 #include "GuiApp.h"
@@ -57,11 +58,7 @@ void GuiIpcApplyStartMode(int32_t mode) {
             GuiAppChangeLoad(0, 1);
             break;
         case 17:
-        case 23:
-            // The park-event summary and the integrity result popup are
-            // drawn by the screens' own layouts, which this build lacks.
-            GuiLog(-1, "start mode %d: no such window in this build\n", mode);
-            break;
+        case 23: GuiStartTestWindow(mode); break;
         case 24:
         case 25:
         case 26: break;

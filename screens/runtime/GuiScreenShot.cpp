@@ -20,6 +20,7 @@
 #include "GuiLog.h"
 #include "GuiProcess.h"
 #include "GuiResource.h"
+#include "GuiWindowHooks.h"
 #include "appprocess.h"
 
 namespace {
@@ -185,19 +186,44 @@ void GuiPopupTour(int capture) {
         BoardMkdir(kShotDir, 0777);
         Pause();
     }
-    // The notices' own layouts belong to the notification screens; until
-    // they are built each step shows and captures the bare screen.
-    static const char* const kSteps[] = {"notification 40", "notification 41", "front camera error",
-                                         "rear camera error", "rear camera check", "card error",
-                                         "notice 1", "notice 2"};
-    for (int i = 0; i < 8; ++i) {
-        GuiLog(0, "Popup step - %s\n", kSteps[i]);
-        if (i >= 2) {
-            GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), 0);
-            GuiPanDisplay();
-            GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), GuiGetIndexColor(s, 14));
+    const GuiWindowHooks* hooks = GuiGetWindowHooks();
+    GuiFontTable fonts = GuiGetFontTable();
+    // Window steps: the notices of kinds 40 and 41.
+    const GuiWindowBuilder windows[2] = {hooks ? hooks->notification40 : nullptr,
+                                         hooks ? hooks->notification41 : nullptr};
+    for (int i = 0; i < 2; ++i) {
+        GuiLog(0, "Popup step - notification %d\n", 40 + i);
+        CWindowBase* w = windows[i] != nullptr ? windows[i](s, fonts, 0, 0, 480, 320) : nullptr;
+        if (w != nullptr) {
+            w->Draw(0);
+            w->UpdateArea();
         } else {
             GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), GuiGetIndexColor(s, 1));
+            GuiUpdateSurface(s);
+        }
+        Pause();
+        if (capture) ScreenShot();
+        Pause();
+        delete w;
+    }
+    // Direct steps: drawn straight over a cleared, transparent screen.
+    static const char* const kSteps[] = {"front camera error", "rear camera error", "rear camera check",
+                                         "card error",         "notice 1",          "notice 2"};
+    for (int i = 0; i < 6; ++i) {
+        GuiLog(0, "Popup step - %s\n", kSteps[i]);
+        GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), 0);
+        GuiPanDisplay();
+        GuiDrawFillRect(s, GuiPoint(0, 0), GuiSize(480, 320), GuiGetIndexColor(s, 14));
+        GuiUpdateSurface(s);
+        if (hooks != nullptr) {
+            switch (i) {
+                case 0: if (hooks->frontCameraError) hooks->frontCameraError(s, fonts, 0, 0, 480, 320); break;
+                case 1: if (hooks->rearCameraError) hooks->rearCameraError(s, fonts, 0, 0, 480, 320); break;
+                case 2: if (hooks->rearCameraCheck) hooks->rearCameraCheck(s, fonts, 0, 0, 480, 320); break;
+                case 3: if (hooks->sdErrorNotice) hooks->sdErrorNotice(s, fonts); break;
+                case 4: if (hooks->emptyNotice1) hooks->emptyNotice1(s, fonts, 0); break;
+                default: if (hooks->emptyNotice2) hooks->emptyNotice2(s, fonts, 0); break;
+            }
         }
         GuiUpdateSurface(s);
         Pause();

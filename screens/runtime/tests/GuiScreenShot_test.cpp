@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BoardScreen.h"
+#include "GuiPlaceholder.h"
 #include "GuiResource.h"
 #include "GuiScreenShot.h"
 #include "TestBoard.h"
@@ -107,6 +108,17 @@ TEST(ScreenShot, TheCaptureTourSavesEachStep) {
     EXPECT_EQ(first[55], c.g);
     EXPECT_EQ(first[56], c.r);
     EXPECT_NE(p.Output().find("Screenshot save ok"), std::string::npos);
+    // The three camera popups show the popup background (top-left pixel,
+    // the last row of the file).
+    const uint32_t bg = GuiPlaceholderColor(311);
+    int popups = 0;
+    for (const std::string& f : files) {
+        const std::vector<uint8_t> b = ReadAll(f);
+        const size_t top = 54 + static_cast<size_t>(319) * 480 * 3;
+        if (b.size() < top + 3) continue;
+        popups += b[top] == ((bg >> 16) & 0xFF) && b[top + 1] == ((bg >> 8) & 0xFF) && b[top + 2] == (bg & 0xFF);
+    }
+    EXPECT_GE(popups, 2) << "two steps within one millisecond share a name";
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(10s), 1);
 }
