@@ -268,4 +268,34 @@ TEST_F(LiveView, PictureInPictureCyclesByTheRearCameraCount) {
     EXPECT_EQ(GetSettingValue(SETTING_ID_PIP_TYPE), 2);
 }
 
+TEST_F(LiveView, ATouchOnAPictureSwapsTheCamerasInsteadOfOpeningTheMenu) {
+    SaveSettingValue(SETTING_ID_LCD_OFF_INTERVAL, 3);
+    SaveSettingValue(SETTING_ID_PIP_TYPE, 0);
+    info_.rearConnect = 1;
+    info_.rearNum = 1;
+    StartRecording(0);
+    Live()->OnMenuEvent(101);  // a manual event; the menu hides
+    ASSERT_EQ(Live()->UiStatus(), CRecording::kLive);
+    CAMWRITER_PIP_RECT rect[4] = {};
+    ASSERT_EQ(GetPipPositionValue(1, &rect[0], &rect[1], 0), 1);
+    h_.Requests();
+    h_.Advance(30000);
+    EXPECT_EQ(IsTimerStart(10), 1);
+    h_.Touch(rect[1].startx + rect[1].width, rect[1].starty + rect[1].height);  // its far corner counts
+    EXPECT_EQ(Live()->PipType(), 1);
+    EXPECT_EQ(Live()->UiStatus(), CRecording::kLive);
+    EXPECT_EQ(h_.Requests(), (std::vector<Request>{{312, 1, 0}}));
+    h_.Advance(40000);
+    EXPECT_EQ(Live()->UiStatus(), CRecording::kLive) << "the display-off time began again with the touch";
+    h_.Advance(20000);
+    EXPECT_EQ(Live()->UiStatus(), CRecording::kLcdOff);
+    Live()->ChangePipType(2);  // a layout the touch leaves alone
+    h_.Touch(240, 100);        // wakes the display with the menu
+    h_.Touch(240, 100);        // beside the buttons: the menu hides
+    EXPECT_EQ(Live()->UiStatus(), CRecording::kLive);
+    h_.Touch(240, 100);        // and on the picture it opens again
+    EXPECT_EQ(Live()->PipType(), 2);
+    EXPECT_EQ(Live()->UiStatus(), CRecording::kLiveMenu);
+}
+
 }  // namespace
