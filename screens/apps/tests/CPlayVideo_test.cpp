@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -247,6 +248,23 @@ TEST_F(PlayVideo, PictureInPictureCyclesByTheChannelCount) {
         EXPECT_EQ(seq, c.seq) << c.ch;
     }
     h_.Requests();
+}
+
+TEST_F(PlayVideo, ARecordingGoneFromTheCardIsSkippedOnThePlayersError) {
+    Card(2);
+    GuiAppSetPlayList(1);
+    GuiAppChange(4);
+    // Both recordings go after the list was made; the real player finds none.
+    std::remove(h_.Board().Path("/mnt/mmc/INF/20260101_120000_INF_1.avi").c_str());
+    std::remove(h_.Board().Path("/mnt/mmc/INF/20260101_120100_INF_1.avi").c_str());
+    L().currNum = 1;
+    L().listSelectIndex = 0;
+    GuiAppChange(5);
+    h_.Requests(true);
+    ASSERT_TRUE(h_.PumpUntil([&] { return L().currNum == 2; })) << "the first one's error moves on";
+    h_.Requests(true);
+    ASSERT_TRUE(h_.PumpUntil([] { return GuiAppGetActiveId() == 4; })) << "the last one's error ends at the list";
+    EXPECT_FALSE(Play()->Busy());
 }
 
 }  // namespace
