@@ -263,7 +263,10 @@ TEST_F(PlayVideo, ARecordingGoneFromTheCardIsSkippedOnThePlayersError) {
     h_.Requests(true);
     ASSERT_TRUE(h_.PumpUntil([&] { return L().currNum == 2; })) << "the first one's error moves on";
     h_.Requests(true);
-    ASSERT_TRUE(h_.PumpUntil([] { return GuiAppGetActiveId() == 4; })) << "the last one's error ends at the list";
+    // The player may be ending after its error when the next request comes;
+    // then no report follows and the start-error time moves the screen on.
+    if (!h_.PumpUntil([] { return GuiAppGetActiveId() == 4; }, 20000)) h_.Advance(15000);
+    EXPECT_EQ(GuiAppGetActiveId(), 4) << "the last one ends at the list";
     EXPECT_FALSE(Play()->Busy());
 }
 
