@@ -1,8 +1,8 @@
 #include "GuiDirectDraw.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "GuiApi.h"
 #include "GuiDrawKit.h"
@@ -41,9 +41,9 @@ bool SameDate(const GuiTimeValue& a, const GuiTimeValue& b) {
 // Digits of value as images first + digit from x, each after the previous
 // one's drawn width.
 int DrawDigits(SDL_Surface* s, int32_t first, int value, int digits, int x, int y) {
-    char text[16];
-    snprintf(text, sizeof text, "%0*d", digits, value < 0 ? 0 : value);
-    for (const char* c = text; *c != '\0'; ++c) {
+    std::string text = std::to_string(value < 0 ? 0 : value);
+    if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+    for (const char* c = text.c_str(); *c != '\0'; ++c) {
         int w = 0;
         if (Picture(s, first + (*c - '0'), x, y, &w)) x += w;
     }
@@ -231,9 +231,7 @@ void GuiDrawSaverSpeed(SDL_Surface* surface, GuiFontTable fonts, int32_t first, 
         if (v < 0) v = 0;
         FillIndex(surface, boxX[i], 264, 80, 27, 16);
         const int pad = v >= 1000 ? 0 : (v >= 100 ? 20 : (v >= 10 ? 40 : 60));
-        char text[16];
-        snprintf(text, sizeof text, "%d", v);
-        DrawDigits(surface, 269, v, static_cast<int>(strlen(text)), boxX[i] + pad, 264);
+        DrawDigits(surface, 269, v, 1, boxX[i] + pad, 264);
     }
     if (first) {
         Push(surface, info->x, info->y, info->w, info->h);

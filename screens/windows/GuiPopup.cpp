@@ -2,6 +2,7 @@
 
 #include "GuiDrawCallback.h"
 #include "GuiLayout.h"
+#include "GuiLog.h"
 
 using guilayout::AddButton;
 using guilayout::AddImage;
@@ -38,6 +39,10 @@ CWindowBase* DrawOnce(CWindowBase* win) {
 
 CWindowBase* GuiCreatePopup(GUI_POPUP_ARGS, int32_t iconId, int32_t withButtons, int32_t titleId, int32_t lineCount,
                             int32_t line1, int32_t line2, int32_t line3, int32_t line4) {
+    if (lineCount < 0 || lineCount > 4) {
+        GuiLog(-1, "GuiCreatePopup: %d lines asked, at most 4 are shown\n", lineCount);
+        lineCount = lineCount < 0 ? 0 : 4;
+    }
     auto* win = new CWindowBase(0, "Popup Base", x, y, w, h, surface, fonts);
     AddImage(win, -1, 0, 0, w, h, 311, 311, -1);
     if (titleId > 0) AddString(win, -1, 32, 20, 200, 20, Text{titleId, 20, 41, 41, 1, 0});
@@ -52,7 +57,7 @@ CWindowBase* GuiCreatePopup(GUI_POPUP_ARGS, int32_t iconId, int32_t withButtons,
         top = lineCount < 4 ? 195 : 180;
     }
     const int32_t lines[4] = {line1, line2, line3, line4};
-    for (int32_t i = 0; i < lineCount && i < 4; ++i) {
+    for (int32_t i = 0; i < lineCount; ++i) {
         if (lines[i] > 0) AddString(win, -1, 14, top + 24 * i, 452, 20, Text{lines[i], 20, 42, 42, 1, 1});
     }
     return win;
@@ -183,6 +188,9 @@ CWindowBase* GuiCreatePowerOnWindow(GUI_POPUP_ARGS) {
 }
 
 CWindowBase* GuiCreateUpgradeWindow(GUI_POPUP_ARGS, int32_t upgradeMode) {
+    if (upgradeMode != 0 && upgradeMode != 1) {
+        GuiLog(-1, "GuiCreateUpgradeWindow: no upgrade mode %d, shown as mode 0\n", upgradeMode);
+    }
     auto* win = new CWindowBase(0, "Firmware Upgrade", x, y, w, h, surface, fonts);
     const bool mode1 = upgradeMode == 1;
     AddImage(win, -1, 0, 0, w, h, mode1 ? 346 : 311, mode1 ? 346 : 311, -1);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "GuiDrawCallback.h"
+#include "GuiGallery.h"
 #include "GuiPopup.h"
+#include "GuiThumb.h"
 #include "WindowsFixture.h"
 #include "setting.h"
 
@@ -259,6 +261,23 @@ TEST_F(Windows, PopupBaseGeometry) {
     }
 }
 
+TEST_F(Windows, BadPopupArgumentsAreDrawnAsFarAsTheyGo) {
+    testing::internal::CaptureStdout();
+    Win many(GuiCreatePopup(draw_, fonts_, 0, 0, 480, 320, 327, 0, 23, 6, 219, 220, 221, 222));
+    Win upgrade(GuiCreateUpgradeWindow(draw_, fonts_, 0, 0, 480, 320, 5));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(many->ComponentCount(COMPONENT_TYPE_STRING), 5) << "title and four lines";
+    EXPECT_NE(log.find("GuiCreatePopup: 6 lines asked"), std::string::npos) << log;
+    EXPECT_NE(log.find("GuiCreateUpgradeWindow: no upgrade mode 5"), std::string::npos) << log;
+    upgrade->Draw(0);
+    EXPECT_EQ(Px(2, 2), ImagePx(311));
+    // A string id without a text draws nothing over the background.
+    Clear();
+    Win blank(GuiCreatePopup(draw_, fonts_, 0, 0, 480, 320, 0, 0, 9999, 1, 9999, 0, 0, 0));
+    blank->Draw(0);
+    EXPECT_TRUE(guitest::Changed(draw_, ImagePx(311)).Empty());
+}
+
 TEST_F(Windows, PopupsDrawTheirPartsAndButtonsReturnTheirIds) {
     Win fmt(GuiCreateFormatPopup(draw_, fonts_, 0, 0, 480, 320, 912, 913));
     fmt->Draw(0);
@@ -330,6 +349,22 @@ TEST_F(Windows, NotificationWindowsAnimate) {
         up->Draw(0);
         EXPECT_EQ(Px(2, 2), ImagePx(mode ? 346 : 311));
     }
+}
+
+TEST_F(Windows, EveryGallerySceneDrawsInEveryLanguage) {
+    GuiGallerySampleThumbnails();
+    testing::internal::CaptureStdout();
+    for (int lang : {0, 1, 2}) {
+        SetLanguageTypeValue(lang);
+        for (const GuiGalleryScene& scene : GuiGalleryScenes()) {
+            Clear();
+            scene.draw(draw_, fonts_);
+            const bool empty = scene.name == "dummy_ui";
+            EXPECT_EQ(guitest::Changed(draw_, wintest::kBlack).Empty(), empty) << scene.name << " language " << lang;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    ThumbDeInit();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "WindowsFixture.h"
 
 #include "GuiEvent.h"
+#include "GuiLog.h"
 #include "setting.h"
 
 namespace wintest {
 
 void Fixture::SetUp() {
     guitest::SdlScreen();
+    GuiDebugInit();
     SettingSetDebeg(0, "TALO_FHD", "Gui-Config");
     MakeDefaultSetting();
     SetLanguageTypeValue(1);

@@ -18,31 +18,11 @@
 #include "GuiThumb.h"
 #include "setting.h"
 
-int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: %s OUTDIR [BOARD_ROOT]\n", argv[0]);
-        return 2;
-    }
-    const std::string out = argv[1];
-    std::string root;
-    bool made = false;
-    if (argc == 3) {
-        root = argv[2];
-    } else {
-        char tmpl[] = "/tmp/guigallery-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) {
-            perror("mkdtemp");
-            return 1;
-        }
-        root = tmpl;
-        made = true;
-        std::string error;
-        if (!BoardInit(root, "", &error)) {
-            fprintf(stderr, "board root: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    setenv("BB_BOARD_ROOT", root.c_str(), 1);
+namespace {
+
+// Draws every scene in every language into out/<language>/ over the board
+// root already set in the environment. 0 on success.
+int Gallery(const std::string& out) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 || SDL_SetVideoMode(480, 320, 32, SDL_SWSURFACE) == nullptr) {
         fprintf(stderr, "SDL: %s\n", SDL_GetError());
@@ -59,10 +39,11 @@ int main(int argc, char** argv) {
     GuiGallerySampleThumbnails();
     const char* const langs[3] = {"ko", "en", "other"};
     int written = 0;
-    for (int lang = 0; lang < 3; ++lang) {
+    int rc = 0;
+    mkdir(out.c_str(), 0755);
+    for (int lang = 0; lang < 3 && rc == 0; ++lang) {
         SetLanguageTypeValue(lang);
         const std::string dir = out + "/" + langs[lang];
-        mkdir(out.c_str(), 0755);
         mkdir(dir.c_str(), 0755);
         for (const GuiGalleryScene& scene : GuiGalleryScenes()) {
             SDL_FillRect(draw, nullptr, 0xFF000000);
@@ -71,7 +52,8 @@ int main(int argc, char** argv) {
             std::string error;
             if (!BoardWritePng(png, static_cast<const uint8_t*>(draw->pixels), 480, 320, draw->pitch, false, &error)) {
                 fprintf(stderr, "%s: %s\n", png.c_str(), error.c_str());
-                return 1;
+                rc = 1;
+                break;
             }
             ++written;
         }
@@ -83,10 +65,36 @@ int main(int argc, char** argv) {
     SDL_FreeSurface(screen);
     GuiFontClose(fonts);
     SDL_Quit();
-    if (made) {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+    if (rc == 0) printf("%d pictures in %s\n", written, out.c_str());
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        fprintf(stderr, "usage: %s OUTDIR [BOARD_ROOT]\n", argv[0]);
+        return 2;
     }
-    printf("%d pictures in %s\n", written, out.c_str());
-    return 0;
+    if (argc == 3) {
+        setenv("BB_BOARD_ROOT", argv[2], 1);
+        return Gallery(argv[1]);
+    }
+    char tmpl[] = "/tmp/guigallery-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+        perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = tmpl;
+    std::string error;
+    int rc = 1;
+    if (BoardInit(root, "", &error)) {
+        setenv("BB_BOARD_ROOT", root.c_str(), 1);
+        rc = Gallery(argv[1]);
+    } else {
+        fprintf(stderr, "board root: %s\n", error.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return rc;
 }
