@@ -41,6 +41,7 @@ const ScreenDef kScreens[] = {
 };
 
 GuiScreenFactory gFactory = nullptr;
+void (*gPlayListScan)() = nullptr;
 
 CApplicationBase* At(int32_t id) { return id >= 0 && id < GUI_APP_SLOTS ? gTable[id] : nullptr; }
 
@@ -195,11 +196,15 @@ void GuiAppSetPlayList(int32_t type) {
     info->fileListType = type;
     info->totalNum = 0;
     info->currNum = 0;
+    if (gPlayListScan != nullptr) gPlayListScan();
 }
+
+void GuiAppSetPlayListScan(void (*scan)()) { gPlayListScan = scan; }
 
 int32_t GuiAppCalibrationReturn() { return gCalibrationReturn; }
 int32_t GuiAppKSIntegrityReturn() { return gKSReturn; }
 int32_t GuiAppSleepStart() { return gSleepStart; }
+void GuiAppClearSleepStart() { gSleepStart = 0; }
 int GuiAppAlive() { return GuiIpcSendController(IPC_MSG_ID_MAINCTL_GUI_ALIVE); }
 
 void GuiAppClearStatus() {

@@ -49,10 +49,15 @@ void GuiAppGotoSetting();
 void GuiAppGotoSettingFromLive();
 void GuiAppGotoMainMenu();
 void GuiAppSetPlayList(int32_t type);
+// What GuiAppSetPlayList runs after it set the folder kind: the play list's
+// card scan (null: none).
+void GuiAppSetPlayListScan(void (*scan)());
 // Where the calibration and integrity screens go back to when they end.
 int32_t GuiAppCalibrationReturn();
 int32_t GuiAppKSIntegrityReturn();
 int32_t GuiAppSleepStart();
+// The live view takes the sleep start for its next start only.
+void GuiAppClearSleepStart();
 int GuiAppAlive();
 
 // Clears both status blocks.

@@ -136,7 +136,7 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     rec.type = IPC_MSG_TYPE_PANELVIEW;
     rec.id = IPC_MSG_ID_PANELVIEW_TIMER;
     rec.size = 4;
-    rec.data[0] = 3;
+    rec.data[0] = 8;  // a timer the live view does not use
     const int q = msgget(static_cast<key_t>(board_.IpcKey()), 0);
     ASSERT_GE(q, 0);
     struct {
@@ -146,7 +146,7 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     buf.mtype = rec.type;
     memcpy(buf.text, &rec.id, sizeof buf.text);
     ASSERT_EQ(msgsnd(q, &buf, sizeof buf.text, IPC_NOWAIT), 0);
-    EXPECT_TRUE(p.WaitOutput("[Recording App] TIMER event : Not used TIMER event - 3\n", 10s)) << p.Output();
+    EXPECT_TRUE(p.WaitOutput("[Recording App] TIMER event : Not used TIMER event - 8\n", 10s)) << p.Output();
 
     // The screen as boardctl dumps it, read by ImageMagick.
     const std::string png = board_.Root() + "/screen.png";
@@ -166,7 +166,9 @@ TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
                        "----------------------------------------\n"),
               std::string::npos);
     EXPECT_NE(end.find("[GUI] IPC Gui Destroy\n"), std::string::npos) << "threads joined before the end";
-    EXPECT_FALSE(TakeRecord(board_.IpcKey(), IPC_MSG_TYPE_MAINCTL, &rec)) << "nothing sent to the controller";
+    // The live view asked the controller for the display as it started.
+    ASSERT_TRUE(TakeRecord(board_.IpcKey(), IPC_MSG_TYPE_MAINCTL, &rec));
+    EXPECT_EQ(rec.id, 1011);
 }
 
 TEST_F(Panelview, AFaultReportsTheSignalToTheController) {
