@@ -21,10 +21,6 @@ enum { kVolt, kVoiceMentButton, kVoiceRecButton, kOk, kButtons };
 const char* const kEventNames[kButtons] = {"BACKDOOR_BUTTON_VOLT", "BACKDOOR_BUTTON_VOICE_MENT",
                                            "BACKDOOR_BUTTON_VOICE_REC", "BACKDOOR_BUTTON_OK"};
 
-const char* GpsText(int32_t status) {
-    return status == 1 ? "GPS: CONNECT" : status == 2 ? "GPS: RECEIVE" : "GPS: DISCONNECT";
-}
-
 }  // namespace
 
 CBackDoor::CBackDoor(int32_t id, const char* name, SDL_Surface* surface, TTF_Font** fonts)
@@ -83,7 +79,7 @@ void CBackDoor::Refresh() {
     std::snprintf(lines_[4], n, "Temp: %d.0'C", a.temperature);
     std::snprintf(lines_[5], n, "Gsens: X:%1.2f Y:%1.2f Z:%1.2f", static_cast<double>(a.gsensorX),
                   static_cast<double>(a.gsensorY), static_cast<double>(a.gsensorZ));
-    std::snprintf(lines_[6], n, "%s", GpsText(a.gpsStatus));
+    std::snprintf(lines_[6], n, "%s", GuiServiceGpsText(a.gpsStatus));
     std::snprintf(lines_[7], n, "Co2: Not Support");
     if (surface_ == nullptr) return;
     GuiLockSurface(surface_, 1);

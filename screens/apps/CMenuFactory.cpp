@@ -34,10 +34,6 @@ struct LcdColour {
 const LcdColour kColours[7] = {{0, "WHITE", 0}, {0, "WHITE", 1}, {1, "BLACK", 0}, {4, "BLUE", 3},
                                 {3, "GREEN", 2}, {2, "RED", 0},   {0, "WHITE", 1}};
 
-const char* GpsText(int32_t status) {
-    return status == 1 ? "GPS: CONNECT" : status == 2 ? "GPS: RECEIVE" : "GPS: DISCONNECT";
-}
-
 }  // namespace
 
 CMenuFactory::CMenuFactory(int32_t id, const char* name, SDL_Surface* surface, TTF_Font** fonts)
@@ -101,7 +97,7 @@ void CMenuFactory::DrawMenu() {
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, GetSpeakerVolumeSettingValue() + 1);
     std::snprintf(lines_[2], n, "Temp: %d.0'C     Gsens: X:%1.2f Y:%1.2f Z:%1.2f", a.temperature,
                   static_cast<double>(a.gsensorX), static_cast<double>(a.gsensorY), static_cast<double>(a.gsensorZ));
-    std::snprintf(lines_[3], n, "%s", GpsText(a.gpsStatus));
+    std::snprintf(lines_[3], n, "%s", GuiServiceGpsText(a.gpsStatus));
     std::snprintf(lines_[4], n, "Clk: %02d, LongClk: %02d", 0, 0);
     std::snprintf(lines_[5], n, "Vol: %2.2fV", static_cast<double>(a.voltageLevel));
     if (surface_ != nullptr) {

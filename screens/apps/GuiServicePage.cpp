@@ -47,3 +47,7 @@ TTF_Font* GuiServiceOpenFont(int32_t pointSize) {
     if (TTF_WasInit() == 0) TTF_Init();
     return TTF_OpenFont(BoardPath("/mnt/blackbox/res/ardeno_wifi_no_lcd/font/font.ttf").c_str(), pointSize);
 }
+
+const char* GuiServiceGpsText(int32_t status) {
+    return status == 1 ? "GPS: CONNECT" : status == 2 ? "GPS: RECEIVE" : "GPS: DISCONNECT";
+}

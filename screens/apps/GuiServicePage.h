@@ -25,5 +25,7 @@ void GuiServiceDrawButtons(SDL_Surface* surface, TTF_Font* font, const GuiServic
 // height high and w - 30 wide.
 void GuiServiceDrawLines(SDL_Surface* surface, TTF_Font* font, const char* const* lines, int32_t count, int32_t y0,
                          int32_t step, int32_t height, int32_t w);
+// The GPS line of the service pages for the controller's GPS status.
+const char* GuiServiceGpsText(int32_t status);
 // The large font of the service pages, from the resource font file.
 TTF_Font* GuiServiceOpenFont(int32_t pointSize);
