@@ -285,7 +285,11 @@ int QENBB_PutData(void* handle, int arg, const void* record, int size);
 int QENBB_Stop(void* handle, int value, int fast = 0);
 int QENBB_Pause(void* handle, int on);
 int QENBB_Resume(void* handle, int a, int b);
-// 0 or more on success, below 0 on failure.
+// 0 or more on success, below 0 on failure. 1 serves the running engine's
+// pictures of liveCamera over RTSP, 2 the clip at vodPath (a board path), at
+// the interface's address (loopback on a host), port and mount; one stream
+// at a time, a second start fails. 3 moves a live stream to liveCamera, 4
+// ends the stream. Only protocol 1 (RTP/RTSP) is served.
 int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control);
 // out: width, height, offered protocols.
 int QENBB_StreamingGetInfo(void* handle, int32_t* out);

@@ -235,6 +235,8 @@ int RECORD_KXR_EncodingClockChange(int up);
 int RECORD_KXR_SetAdasStartStop(int type);
 // The live view's channel (from 1).
 int RECORD_KXR_StreamingChangeChannel(int channel);
+// The result of a stream command (0 done, -1 failed) for the waiting request.
+void RECORD_KXR_NetReadyStatus(int status);
 // Volume (low byte) and mute (next byte) reach the engine with the next start.
 int RECORD_KXR_SetAudioEncoder(int value);
 int RECORD_KXR_ParkEventAi();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "RecordEvent.h"
 #include "RecordKxr.h"
 #include "RecordShared.h"
 #include "thumb.h"
@@ -272,6 +273,8 @@ int RECORD_KXR_StreamingChangeChannel(int channel) {
     c.liveCamera = channel - 1;
     return QENBB_StreamingControl(RECORD_KXR_Handle(), &c);
 }
+
+void RECORD_KXR_NetReadyStatus(int status) { RecordNetReadyStatus(status); }
 
 int RECORD_KXR_SetAudioEncoder(int value) {
     printf("\n\tSetAudioEncoder - volume:%d, mute:%d\n\n", value & 0xFF, (value >> 8) & 0xFF);
