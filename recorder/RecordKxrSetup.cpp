@@ -552,8 +552,3 @@ int RECORD_KXR_StopCallback(void* engine, int error, const char* text) {
     return 1;
 }
 
-int RECORD_KXR_AudioDumpCallBack(const void* data, int length) {
-    (void)data;
-    (void)length;
-    return 0;
-}
