@@ -123,6 +123,8 @@ struct Engine {
     int motionThreshold[QENBB_MAX_VIDEO] = {};
     bool peekAudio = false;
     int streamCommand = 0;
+    uint8_t lastAdas[936] = {};
+    int adasCalls = 0;
     uint8_t lastData[72] = {};
     bool dataGiven = false;  // a record came since the engine started
     // The writer thread's copy of the newest record, put beside every frame.
@@ -792,6 +794,8 @@ int QENBB_AdasControl(void* handle, const void* record) {
     std::lock_guard<std::mutex> lock(e->mu);
     e->motionOn = motion;
     memcpy(e->motionThreshold, threshold, sizeof threshold);
+    memcpy(e->lastAdas, r, sizeof e->lastAdas);
+    ++e->adasCalls;
     return 0;
 }
 
@@ -965,6 +969,14 @@ int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max) {
     int n = 0;
     for (; n < max && n < static_cast<int>(e->display.size()); ++n) out[n] = e->display[n];
     return n;
+}
+
+int QENBB_HostAdas(void* handle, uint8_t* out936) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (out936 != nullptr) memcpy(out936, e->lastAdas, sizeof e->lastAdas);
+    return e->adasCalls;
 }
 
 double QENBB_HostSpeed() { return Speed(); }

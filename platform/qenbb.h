@@ -315,5 +315,7 @@ bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out);
 bool QENBB_HostMedia(void* handle, QENBB_MEDIA_PARAM* out);
 bool QENBB_HostStart(void* handle, QENBB_START_PARAM* out);
 int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max);
+// The last driver-assistance record (936 bytes) given; the number of calls.
+int QENBB_HostAdas(void* handle, uint8_t* out936);
 // The speed factor in use (the board clock's, read once).
 double QENBB_HostSpeed();

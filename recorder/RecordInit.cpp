@@ -263,6 +263,7 @@ int RecordInit(int waitMode, int recordMode, const uint8_t rearFlags[3], int tim
     RecordThreadReset();
     RecordSharedReset();
     RecordEditInfo([&](CAMWRITER_INFO& r) { RecordDefaults(&r, rearFlags[2], factory); });
+    RecordInfoDumpIfDebug();
     StartTimer(1, 1000);
     if (waitMode == 0) {
         const CAMWRITER_INFO r = RecordEditInfo([&](CAMWRITER_INFO& live) {
