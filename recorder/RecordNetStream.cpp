@@ -152,7 +152,9 @@ int startliveview(void* ctx) {
     if (NetRecordState().load() == 0) {
         // The phone had stopped recording: live view needs it running.
         NetSetRecordState(kStarting);
-        if (NetAskInt(IPC_MSG_ID_MAINCTL_NETWORK_RECORD_START_REQUEST, 0, {IPC_MSG_ID_HTTPD_RECSTARTED}) == 0) {
+        // The controller answers 7009 at once when it records already.
+        if (NetAskInt(IPC_MSG_ID_MAINCTL_NETWORK_RECORD_START_REQUEST, 0,
+                      {IPC_MSG_ID_HTTPD_RECSTARTED, IPC_MSG_ID_HTTPD_POSTSTATUS}) == 0) {
             return -1;
         }
         NetSetRecordState(kRecording);

@@ -172,6 +172,11 @@ class Stream(unittest.TestCase):
         self.assertEqual(self.vod("/mnt/mmc/INF", name).status, 200)
         self.assertIn("ALREADY VOD RUNNING", self.pb.logs())
         self.assertEqual(self.phone.get("/changevtrack", track=1).status, 200)
+        # A cut track change is traced and still carried out; the stream goes on.
+        self.peer.send(8000, 8004, b"\x01\x00")
+        self.assertTrue(bbtest.wait_for(
+            lambda: "IPC_MSG_ID_STREAMER_CHANGEVODTRACK: IPC size mismatch! (2 != 4)" in self.pb.logs(), 5.0))
+        self.assertIsNotNone(probe(self.url("vod"), frames=1))
         self.assertEqual(self.phone.get("/stoprecordvod").status, 200)
         self.assertEqual(self.stream_ids(mark), [1191, 1193, 1192])
         self.assertIsNone(probe(self.url("vod"), timeout=8.0))
@@ -198,6 +203,69 @@ class Stream(unittest.TestCase):
         self.peer.send(8000, 8002, record)
         self.assertTrue(bbtest.wait_for(lambda: "VOD start fail" in self.pb.logs(), 5.0))
         self.assertIsNone(probe(self.url("vod"), timeout=8.0))
+
+
+class WithMainctl(unittest.TestCase):
+    """The real controller relays the requests: the phone stops recording
+    with the peer in the controller's place, then mainctl takes its place."""
+
+    def setUp(self):
+        self.pb = pb = phonetest.PhoneBoard(speed=5)
+        self.addCleanup(self.pb.close)
+        self.assertEqual(pb.phone.login().status, 200)
+        pb.peer.stream_stops()
+        pb.peer.stopped_by_recorder()
+        self.assertEqual(pb.phone.get("/setcommand", command="recstop").status, 200)
+        pb.peer.close()
+        os.unlink(pb.board.path("/mnt/blackbox/bin/network_ap.cfg"))
+        self.out_path = pb.board.path("/run/mainctl.out")
+        out = open(self.out_path, "wb")
+        self.addCleanup(out.close)
+        mainctl = subprocess.Popen([pb.board.path("/mnt/blackbox/bin/mainctl")],
+                                   env=dict(pb.board.env, BB_SIM_SPEED="20"), stdout=out, stderr=subprocess.STDOUT)
+        self.addCleanup(phonetest.stop_process, mainctl, 30.0)
+        self.assertTrue(bbtest.wait_for(lambda: "run IPC App Thread" in self.mainctl_log(), 15.0))
+        # mainctl starts the recorder itself; a live view it is asked for
+        # before it counts itself recording is answered without a stream.
+        self.assertTrue(bbtest.wait_for(lambda: "AppRecordStart end." in self.mainctl_log(), 15.0))
+        self.assertTrue(bbtest.wait_for(lambda: self.pb.logs().count("Elapse Record Start End") >= 2, 15.0))
+        self.port = phonetest.free_port()
+
+    def mainctl_log(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def requests(self):
+        """The phone's requests as mainctl took them, in order."""
+        return [l.split("IPC_MSG_ID_MAINCTL_NETWORK_", 1)[1].strip() for l in self.mainctl_log().splitlines()
+                if "app ipc msg : IPC_MSG_ID_MAINCTL_NETWORK_" in l and "STREAM_INFO" not in l]
+
+    def test_live_view_and_recorded_video_through_the_controller(self):
+        phone, url = self.pb.phone, "rtsp://127.0.0.1:%d/" % self.port
+        before = len(self.requests())
+        self.assertEqual(phone.get("/startliveview", mount="live", port=self.port, video=1).status, 200,
+                         self.pb.logs()[-2000:])
+        got = probe(url + "live")
+        self.assertIsNotNone(got, self.pb.logs()[-2000:])
+        self.assertEqual((got["streams"][0]["width"], got["streams"][0]["height"]), (1920, 1080))
+        self.assertGreaterEqual(len(got["frames"]), 3)
+        self.assertEqual(phone.get("/stopliveview").status, 200)
+        self.assertEqual(phone.get("/setcommand", command="recstop").status, 200)
+        folder = self.pb.board.path("/mnt/mmc/INF")
+        name = max((n for n in os.listdir(folder) if n.endswith(".avi")),
+                   key=lambda n: os.path.getsize(os.path.join(folder, n)))
+        self.assertEqual(phone.get("/startrecordvod", path="/mnt/mmc/INF", name=name, mount="vod", port=self.port,
+                                   video=1).status, 200, self.pb.logs()[-2000:])
+        got = probe(url + "vod")
+        self.assertIsNotNone(got, self.pb.logs()[-2000:])
+        self.assertEqual(got["streams"][0]["codec_name"], "mjpeg")
+        self.assertEqual(phone.get("/stoprecordvod").status, 200)
+        self.assertIsNone(probe(url + "vod", timeout=8.0))
+        # The requests in order: the record start before the live start; the
+        # phone's record stop ends both streams first.
+        self.assertEqual(self.requests()[before:], ["RECORD_START_REQUEST(0)", "LIVEVIEW_START", "LIVEVIEW_STOP",
+                                                    "LIVEVIEW_STOP", "VOD_STOP", "RECORD_STOP_REQUEST(0)", "VOD_START",
+                                                    "VOD_STOP"])
 
 
 if __name__ == "__main__":
