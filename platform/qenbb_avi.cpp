@@ -62,10 +62,7 @@ std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    // The standard Huffman tables, as a camera's encoder writes them: MJPEG
-    // over RTP carries no tables of its own, so the streamed frames decode
-    // only with these.
-    cinfo.optimize_coding = FALSE;
+    cinfo.optimize_coding = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW rowPtr = const_cast<uint8_t*>(row(static_cast<int>(cinfo.next_scanline)));

@@ -4,8 +4,13 @@
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
+#include <jpeglib.h>
+
 #include <atomic>
 #include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +38,7 @@ struct LiveMedia {
     uint64_t frame = 0;
     Steady::time_point start;
     QenRtspPicture last;
+    QenRtspPicture sent;  // last, with the standard tables
     int width = 0, height = 0;  // of the caps set
 };
 
@@ -49,6 +55,60 @@ struct Server {
 
 std::mutex gMu;  // one start or stop at a time
 std::unique_ptr<Server> gServer;
+
+// libjpeg's errors end the one call that met them.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+
+// The picture with the standard Huffman tables, losslessly (its coefficients
+// are copied): MJPEG over RTP carries no tables, so a receiver decodes only
+// those. The engine writes optimised tables. Empty on a broken picture.
+std::vector<uint8_t> StandardTables(const uint8_t* data, size_t size) {
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    JpegError inErr{}, outErr{};
+    in.err = jpeg_std_error(&inErr.mgr);
+    inErr.mgr.error_exit = OnJpegError;
+    out.err = jpeg_std_error(&outErr.mgr);
+    outErr.mgr.error_exit = OnJpegError;
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    std::vector<uint8_t> result;
+    jpeg_create_decompress(&in);
+    jpeg_create_compress(&out);
+    if (setjmp(inErr.jump) == 0 && setjmp(outErr.jump) == 0) {
+        jpeg_mem_src(&in, data, static_cast<unsigned long>(size));
+        jpeg_read_header(&in, TRUE);
+        jvirt_barray_ptr* coef = jpeg_read_coefficients(&in);
+        jpeg_copy_critical_parameters(&in, &out);
+        out.optimize_coding = FALSE;
+        jpeg_mem_dest(&out, &mem, &memSize);
+        jpeg_write_coefficients(&out, coef);
+        jpeg_finish_compress(&out);
+        jpeg_finish_decompress(&in);
+        result.assign(mem, mem + memSize);
+    }
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    free(mem);
+    return result;
+}
+
+// The part of an engine frame that holds the picture: up to the comment
+// segments that pad it to the bit rate (after the scan; the scan itself
+// never holds FF FE).
+size_t PictureBytes(const uint8_t* data, size_t size) {
+    size_t i = 2;
+    while (i + 4 <= size && data[i] == 0xFF && data[i + 1] != 0xDA) i += 2 + (static_cast<size_t>(data[i + 2]) << 8 | data[i + 3]);
+    for (; i + 1 < size; ++i) {
+        if (data[i] == 0xFF && data[i + 1] == 0xFE) return i;
+    }
+    return size;
+}
 
 // The size in a JPEG's frame header (SOF0 to SOF2); false when none is found.
 bool JpegSize(const std::vector<uint8_t>& j, int* width, int* height) {
@@ -88,7 +148,15 @@ void NeedData(GstAppSrc* src, guint, gpointer data) {
         gst_app_src_end_of_stream(src);
         return;
     }
+    if (pic != m->last || m->sent == nullptr) {
+        m->sent = std::make_shared<const std::vector<uint8_t>>(StandardTables(pic->data(), pic->size()));
+    }
     m->last = pic;
+    pic = m->sent;
+    if (pic->empty()) {
+        gst_app_src_end_of_stream(src);
+        return;
+    }
     // The payloader takes the picture's size from the caps; a channel of
     // another size renegotiates them.
     int width = 0, height = 0;
@@ -124,6 +192,40 @@ void ConfigureLive(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
     gst_object_unref(bin);
 }
 
+// The clip's frames on their way to the payloader: each new picture gets
+// the standard tables; the frames that repeat it reuse the result.
+struct VodTables {
+    std::vector<uint8_t> key;
+    GstBuffer* out = nullptr;
+};
+
+void FreeVodTables(gpointer data) {
+    auto* t = static_cast<VodTables*>(data);
+    if (t->out != nullptr) gst_buffer_unref(t->out);
+    delete t;
+}
+
+GstPadProbeReturn ToStandardTables(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* t = static_cast<VodTables*>(data);
+    GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buf == nullptr || !gst_buffer_map(buf, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
+    const size_t keyLen = PictureBytes(map.data, map.size);
+    if (t->out == nullptr || t->key.size() != keyLen || memcmp(t->key.data(), map.data, keyLen) != 0) {
+        std::vector<uint8_t> pic = StandardTables(map.data, map.size);
+        if (t->out != nullptr) gst_buffer_unref(t->out);
+        t->out = pic.empty() ? nullptr : gst_buffer_new_memdup(pic.data(), pic.size());
+        t->key.assign(map.data, map.data + keyLen);
+    }
+    gst_buffer_unmap(buf, &map);
+    if (t->out == nullptr) return GST_PAD_PROBE_DROP;
+    GstBuffer* copy = gst_buffer_copy(t->out);  // shares the memory
+    gst_buffer_copy_into(copy, buf, GST_BUFFER_COPY_TIMESTAMPS, 0, static_cast<gsize>(-1));
+    gst_buffer_unref(buf);
+    GST_PAD_PROBE_INFO_DATA(info) = copy;
+    return GST_PAD_PROBE_OK;
+}
+
 void ConfigureVod(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
     auto* s = static_cast<Server*>(data);
     GstElement* bin = gst_rtsp_media_get_element(media);
@@ -133,6 +235,13 @@ void ConfigureVod(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
     if (file != nullptr) {
         g_object_set(file, "location", s->vodPath.c_str(), nullptr);
         gst_object_unref(file);
+    }
+    GstElement* pay = gst_bin_get_by_name_recurse_up(GST_BIN(bin), "pay0");
+    if (pay != nullptr) {
+        GstPad* sink = gst_element_get_static_pad(pay, "sink");
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, ToStandardTables, new VodTables, FreeVodTables);
+        gst_object_unref(sink);
+        gst_object_unref(pay);
     }
     gst_object_unref(bin);
 }

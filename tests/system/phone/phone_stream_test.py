@@ -22,8 +22,8 @@ TWO_CHANNELS = phonetest.small_info("two")
 
 
 def probe(url, frames=3, timeout=15.0):
-    """ffprobe's view of the stream's video and of its first frames, or None
-    when nothing could be read."""
+    """ffprobe's view of the stream's video and of its first frames, decoded,
+    or None when nothing could be read or decoded."""
     cmd = ["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", "5000000", "-select_streams", "v:0",
            "-show_entries", "stream=codec_name,width,height:frame=pts_time", "-read_intervals", "%%+#%d" % frames,
            "-of", "json", url]
@@ -31,7 +31,9 @@ def probe(url, frames=3, timeout=15.0):
         r = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
-    if r.returncode != 0:
+    # A picture the receiver cannot decode (RTP/JPEG carries no Huffman
+    # tables) shows as decoder errors.
+    if r.returncode != 0 or "error" in r.stderr:
         return None
     return json.loads(r.stdout)
 
