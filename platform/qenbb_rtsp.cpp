@@ -34,6 +34,9 @@ struct LiveFeed {
 
 // One media (one pipeline) of the live factory: its own frame clock.
 struct LiveMedia {
+    // GStreamer calls need-data one at a time, but maybe from another thread
+    // after a state change; the lock makes that order plain.
+    std::mutex mu;
     std::shared_ptr<LiveFeed> feed;
     uint64_t frame = 0;
     Steady::time_point start;
@@ -128,6 +131,7 @@ bool JpegSize(const std::vector<uint8_t>& j, int* width, int* height) {
 
 void NeedData(GstAppSrc* src, guint, gpointer data) {
     auto* m = static_cast<LiveMedia*>(data);
+    std::lock_guard<std::mutex> mediaLock(m->mu);
     const GstClockTime duration = GST_SECOND / static_cast<uint64_t>(m->feed->fps);
     if (m->frame == 0) m->start = Steady::now();
     // Real-time pacing: the frame is handed over when it is due.
@@ -175,7 +179,11 @@ void NeedData(GstAppSrc* src, guint, gpointer data) {
     gst_app_src_push_buffer(src, buf);
 }
 
-void FreeLiveMedia(gpointer data) { delete static_cast<LiveMedia*>(data); }
+void FreeLiveMedia(gpointer data) {
+    auto* m = static_cast<LiveMedia*>(data);
+    { std::lock_guard<std::mutex> lock(m->mu); }  // after the last need-data
+    delete m;
+}
 
 void ConfigureLive(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
     auto* s = static_cast<Server*>(data);
@@ -195,18 +203,21 @@ void ConfigureLive(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
 // The clip's frames on their way to the payloader: each new picture gets
 // the standard tables; the frames that repeat it reuse the result.
 struct VodTables {
+    std::mutex mu;  // as LiveMedia's
     std::vector<uint8_t> key;
     GstBuffer* out = nullptr;
 };
 
 void FreeVodTables(gpointer data) {
     auto* t = static_cast<VodTables*>(data);
+    { std::lock_guard<std::mutex> lock(t->mu); }  // after the last buffer
     if (t->out != nullptr) gst_buffer_unref(t->out);
     delete t;
 }
 
 GstPadProbeReturn ToStandardTables(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto* t = static_cast<VodTables*>(data);
+    std::lock_guard<std::mutex> lock(t->mu);
     GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
     if (buf == nullptr || !gst_buffer_map(buf, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;

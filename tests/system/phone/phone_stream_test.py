@@ -15,6 +15,12 @@ import unittest
 import bbtest
 import phonetest
 
+# GStreamer is not built for ThreadSanitizer: the order its threads keep
+# among themselves is hidden from it, so every hand-over into the streamer's
+# callbacks reads as a race. The ThreadSanitizer run (which sets
+# TSAN_OPTIONS) leaves these tests out.
+NO_TSAN = unittest.skipIf("TSAN_OPTIONS" in os.environ, "GStreamer is not built for ThreadSanitizer")
+
 STREAM_IDS = set(range(1184, 1194))  # the stream and record-start requests
 LIVE_CHANGE = 4057  # the controller's channel change for the recorder
 VOD_START = 4059
@@ -49,6 +55,7 @@ def relay(peer):
     peer.answer(1193, lambda r: peer.send(4000, 4060, r.data))
 
 
+@NO_TSAN
 class Stream(unittest.TestCase):
     def setUp(self):
         self.pb = phonetest.PhoneBoard(speed=5, info=TWO_CHANNELS)
@@ -207,6 +214,7 @@ class Stream(unittest.TestCase):
         self.assertIsNone(probe(self.url("vod"), timeout=8.0))
 
 
+@NO_TSAN
 class WithMainctl(unittest.TestCase):
     """The real controller relays the requests: the phone stops recording
     with the peer in the controller's place, then mainctl takes its place."""
