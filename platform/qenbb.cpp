@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +26,7 @@
 #include "BoardClock.h"
 #include "BoardPath.h"
 #include "qenbb_avi.h"
+#include "qenbb_rtsp.h"
 
 namespace {
 
@@ -118,6 +123,8 @@ struct Engine {
     int motionThreshold[QENBB_MAX_VIDEO] = {};
     bool peekAudio = false;
     int streamCommand = 0;
+    uint8_t lastAdas[936] = {};
+    int adasCalls = 0;
     uint8_t lastData[72] = {};
     bool dataGiven = false;  // a record came since the engine started
     // The writer thread's copy of the newest record, put beside every frame.
@@ -127,6 +134,10 @@ struct Engine {
     std::atomic<int> status{QENBB_STATUS_STANDBY};
     Mailbox mail;
     std::thread writer;
+    // The newest picture and frame rate of each channel, for the live stream.
+    std::mutex liveMu;
+    std::vector<QenRtspPicture> live;
+    std::vector<int> liveFps;
 
     // Engine time: frozen while paused, speed times real time otherwise.
     int64_t clockAccumMs = 0;
@@ -444,6 +455,11 @@ void RunJob(Engine& e, const Job& job) {
     }
 }
 
+void PublishLive(Engine& e, size_t ch, const std::vector<uint8_t>& jpeg) {
+    std::lock_guard<std::mutex> lock(e.liveMu);
+    if (ch < e.live.size()) e.live[ch] = std::make_shared<const std::vector<uint8_t>>(jpeg);
+}
+
 void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point* lastCheck) {
     if (now - *lastOsdMs >= 1000 || now < *lastOsdMs) {
         *lastOsdMs = now;
@@ -458,6 +474,7 @@ void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point
             if (pic.empty() || pic.size() > kAviMaxChunkBytes) continue;
             cfg.jpeg = std::move(pic);
             cfg.osdLine = text;
+            PublishLive(e, static_cast<size_t>(&cfg - e.channels.data()), cfg.jpeg);
         }
     }
     auto real = Steady::now();
@@ -532,6 +549,25 @@ void StopWriter(Engine* e, std::unique_lock<std::mutex>& lock) {
     e->mail = Mailbox{};
 }
 
+// The streamer's address on an interface: the loopback address on a host,
+// so nothing is served beyond the machine; the interface's IPv4 address on
+// the board; "" when it has none.
+std::string StreamAddress(const char* iface) {
+    if (BoardIsHost()) return "127.0.0.1";
+    std::string out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || strcmp(a->ifa_name, iface) != 0) continue;
+        char text[INET_ADDRSTRLEN] = "";
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) out = text;
+        break;
+    }
+    freeifaddrs(list);
+    return out;
+}
+
 }  // namespace
 
 int qen_init(const char* plugincache) {
@@ -553,6 +589,7 @@ void* QENBB_Init(const QENBB_INIT_PARAM* param) {
 int QENBB_Deinit(void* handle) {
     Engine* e = AsEngine(handle);
     if (e == nullptr) return -1;
+    QenRtspStop();
     {
         std::unique_lock<std::mutex> lock(e->mu);
         StopWriter(e, lock);
@@ -641,6 +678,17 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
             if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
         }
         e->channels.push_back(cfg);
+    }
+    {
+        std::lock_guard<std::mutex> liveLock(e->liveMu);
+        e->live.assign(e->channels.size(), nullptr);
+        e->liveFps.assign(e->channels.size(), 30);
+        for (size_t i = 0; i < e->channels.size(); ++i) {
+            const ChannelCfg& cfg = e->channels[i];
+            if (!cfg.jpeg.empty()) e->live[i] = std::make_shared<const std::vector<uint8_t>>(cfg.jpeg);
+            const int fps = static_cast<int>(std::lround(cfg.framesPerSec));
+            if (fps > 0) e->liveFps[i] = fps;
+        }
     }
     e->alive = e->media.alive;
     e->audioRate = e->media.audio.samplerate > 0 ? e->media.audio.samplerate : kAudioRate;
@@ -746,6 +794,8 @@ int QENBB_AdasControl(void* handle, const void* record) {
     std::lock_guard<std::mutex> lock(e->mu);
     e->motionOn = motion;
     memcpy(e->motionThreshold, threshold, sizeof threshold);
+    memcpy(e->lastAdas, r, sizeof e->lastAdas);
+    ++e->adasCalls;
     return 0;
 }
 
@@ -793,23 +843,63 @@ int QENBB_Resume(void* handle, int a, int b) {
 int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control) {
     Engine* e = AsEngine(handle);
     if (e == nullptr || control == nullptr) return -1;
-    bool ok = false;
+    int r = -1;
     switch (control->command) {
         case 1:
-            ok = control->mount != nullptr && control->mount[0] != '\0' && control->port > 0 &&
-                 control->iface[0] != '\0';
-            break;
         case 2: {
-            struct stat st {};
-            ok = control->vodPath != nullptr && BoardStat(control->vodPath, &st) == 0 && S_ISREG(st.st_mode);
+            // Only RTP/RTSP is offered (see QENBB_StreamingGetInfo).
+            if (control->protocol > 1 || control->mount == nullptr || control->mount[0] == '\0' ||
+                control->port <= 0 || control->port > 65535)
+                break;
+            char iface[sizeof control->iface + 1] = "";
+            memcpy(iface, control->iface, sizeof control->iface);
+            QenRtspWhere where{StreamAddress(iface), control->port, control->mount};
+            if (where.address.empty()) {
+                BbLogPrint(gQenLog, -1, "stream: no address on %s\n", iface);
+                break;
+            }
+            if (control->command == 1) {
+                const int ch = control->liveCamera;
+                int fps;
+                {
+                    std::lock_guard<std::mutex> lock(e->liveMu);
+                    if (ch < 0 || static_cast<size_t>(ch) >= e->live.size() || e->live[ch] == nullptr) {
+                        BbLogPrint(gQenLog, -1, "stream: channel %d has no picture\n", ch);
+                        break;
+                    }
+                    fps = e->liveFps[ch];
+                }
+                r = QenRtspStartLive(where, ch, fps, [e](int c) -> QenRtspPicture {
+                    std::lock_guard<std::mutex> lock(e->liveMu);
+                    return c >= 0 && static_cast<size_t>(c) < e->live.size() ? e->live[c] : nullptr;
+                });
+            } else {
+                struct stat st {};
+                if (control->vodPath == nullptr || BoardStat(control->vodPath, &st) != 0 || !S_ISREG(st.st_mode)) break;
+                r = QenRtspStartVod(where, BoardPath(control->vodPath));
+            }
             break;
         }
         case 3:
+            // A live stream changes its channel (byte 32); the clips of this
+            // engine hold one video track each, so a track change has none
+            // to switch to.
+            if (QenRtspKind() != 1) {
+                r = 0;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(e->liveMu);
+                const int ch = control->liveCamera;
+                if (ch < 0 || static_cast<size_t>(ch) >= e->live.size() || e->live[ch] == nullptr) break;
+            }
+            r = QenRtspSetChannel(control->liveCamera);
+            break;
         case 4:
-            ok = true;
+            r = QenRtspStop();
             break;
     }
-    if (!ok) return -1;
+    if (r < 0) return -1;
     std::lock_guard<std::mutex> lock(e->mu);
     e->streamCommand = control->command;
     return 0;
@@ -879,6 +969,14 @@ int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max) {
     int n = 0;
     for (; n < max && n < static_cast<int>(e->display.size()); ++n) out[n] = e->display[n];
     return n;
+}
+
+int QENBB_HostAdas(void* handle, uint8_t* out936) {
+    Engine* e = AsEngine(handle);
+    if (e == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    if (out936 != nullptr) memcpy(out936, e->lastAdas, sizeof e->lastAdas);
+    return e->adasCalls;
 }
 
 double QENBB_HostSpeed() { return Speed(); }

@@ -285,7 +285,11 @@ int QENBB_PutData(void* handle, int arg, const void* record, int size);
 int QENBB_Stop(void* handle, int value, int fast = 0);
 int QENBB_Pause(void* handle, int on);
 int QENBB_Resume(void* handle, int a, int b);
-// 0 or more on success, below 0 on failure.
+// 0 or more on success, below 0 on failure. 1 serves the running engine's
+// pictures of liveCamera over RTSP, 2 the clip at vodPath (a board path), at
+// the interface's address (loopback on a host), port and mount; one stream
+// at a time, a second start fails. 3 moves a live stream to liveCamera, 4
+// ends the stream. Only protocol 1 (RTP/RTSP) is served.
 int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control);
 // out: width, height, offered protocols.
 int QENBB_StreamingGetInfo(void* handle, int32_t* out);
@@ -311,5 +315,7 @@ bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out);
 bool QENBB_HostMedia(void* handle, QENBB_MEDIA_PARAM* out);
 bool QENBB_HostStart(void* handle, QENBB_START_PARAM* out);
 int QENBB_HostDisplay(void* handle, QENBB_DISPLAY_LAYOUT* out, int max);
+// The last driver-assistance record (936 bytes) given; the number of calls.
+int QENBB_HostAdas(void* handle, uint8_t* out936);
 // The speed factor in use (the board clock's, read once).
 double QENBB_HostSpeed();

@@ -15,6 +15,7 @@
 
 #include "BoardClock.h"
 #include "CalendarTime.h"
+#include "RecordDebug.h"
 #include "RecordIpc.h"
 #include "RecordKxr.h"
 #include "RecordLog.h"
@@ -253,6 +254,7 @@ void RecordDefaults(CAMWRITER_INFO* info, int thirdRear, int factory) {
 int RecordInit(int waitMode, int recordMode, const uint8_t rearFlags[3], int timelapsePark, int factory) {
     RecordLog(0, "BBInfo %s, %s, %d.%d%d\n", "QX&", "TALO_FHD", 1, 0, 3);
     RECORD_KXR_LogInit();
+    RecordDebugConfigLoad();
     KillTimer(0);
     KillTimer(5);
     RecordLog(0, "RecordInit. recordWaitMode:%d,recordMode:%d,timelapse:%d,factory:%d sizeof:%d\n", waitMode,
@@ -261,6 +263,7 @@ int RecordInit(int waitMode, int recordMode, const uint8_t rearFlags[3], int tim
     RecordThreadReset();
     RecordSharedReset();
     RecordEditInfo([&](CAMWRITER_INFO& r) { RecordDefaults(&r, rearFlags[2], factory); });
+    RecordInfoDumpIfDebug();
     StartTimer(1, 1000);
     if (waitMode == 0) {
         const CAMWRITER_INFO r = RecordEditInfo([&](CAMWRITER_INFO& live) {

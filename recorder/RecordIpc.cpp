@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CalendarTime.h"
+#include "RecordDebug.h"
 #include "RecordEvent.h"
 #include "RecordKxr.h"
 #include "RecordLog.h"
@@ -408,6 +409,7 @@ bool RecordIpcHandle(const IPCMessage& msg) {
         }
         case IPC_MSG_ID_CAMWRITER_ENCODING_ISP_UPDATED:
             LogName(msg);
+            RecordReadIspVersion(0);
             break;
         case IPC_MSG_ID_CAMWRITER_ENCODING_FILE_REMOVE: {
             FILE_REMOVE_INFO fr{};
@@ -464,13 +466,7 @@ bool RecordIpcHandle(const IPCMessage& msg) {
         case IPC_MSG_ID_CAMWRITER_TEST_REC_CHANGE: {
             RECORD_TEST_LIST list{};
             IpcMsgCopy(&list, sizeof list, msg);
-            // The step count and cursor index a table of ten.
-            list.count = std::max(0, std::min(list.count, 10));
-            if (list.current < 0 || list.current >= std::max(list.count, 1)) list.current = 0;
-            {
-                std::lock_guard<std::recursive_mutex> lock(RecordInfoLock());
-                RecordTestList() = list;
-            }
+            RecordTestListSet(list);
             RecordLog(1, "ipc msg : IPC_MSG_ID_CAMWRITER_TEST_REC_CHANGE(count:%d)\n", list.count);
             break;
         }
@@ -479,6 +475,10 @@ bool RecordIpcHandle(const IPCMessage& msg) {
                 RecordLog(-1, "IPC_MSG_ID_CAMWRITER_TEST_AUDIO_DUMP: %d is wrong???\n", msg.size);
             } else {
                 LogName(msg);
+                // A name starts the dump, none ends it.
+                char name[33] = "";
+                IpcMsgCopyText(name, sizeof name, msg);
+                RECORD_KXR_AudioDump(name[0] != '\0' ? name : nullptr, RecordDumpAudioCallback);
             }
             break;
         case IPC_MSG_ID_CAMWRITER_ADAS_FRONT_REGION:

@@ -4,6 +4,8 @@
 // otherwise; the callbacks run on the engine's threads.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <ctime>
 
@@ -235,10 +237,32 @@ int RECORD_KXR_EncodingClockChange(int up);
 int RECORD_KXR_SetAdasStartStop(int type);
 // The live view's channel (from 1).
 int RECORD_KXR_StreamingChangeChannel(int channel);
+// The result of a stream command (0 done, -1 failed) for the waiting request.
+void RECORD_KXR_NetReadyStatus(int status);
 // Volume (low byte) and mute (next byte) reach the engine with the next start.
 int RECORD_KXR_SetAudioEncoder(int value);
 int RECORD_KXR_ParkEventAi();
 int RECORD_KXR_AdasRegion(const CAMWRITER_INFO& info);
+int RECORD_KXR_GetRecMode();
+// The audio dump for tests: a name starts it (its base name, as a file of
+// the card's CONFIG folder, at most 64 characters of path; the engine's
+// audio is appended to it); null ends it, calling done (when given) with
+// the dump's path. 0, or -1 for a name that is no base name.
+using RECORD_KXR_DumpDone = void (*)(const char* path);
+int RECORD_KXR_AudioDump(const char* name, RECORD_KXR_DumpDone done);
+// The dump's file, "" when none runs.
+std::string RECORD_KXR_AudioDumpPath();
+// Operations nothing in this model calls.
+int RECORD_KXR_VideoIconShow(int channel, int show);
+int RECORD_KXR_UVC_ONOFF(int value, int channel);
+int RECORD_KXR_ExtAdasMoveRegion();
+int RECORD_KXR_WriteSysfs(const char* path, const char* text);
+int RECORD_KXR_MediaCtrlInit();
+int RECORD_KXR_TimelapseNextFile();
+void RECORD_KXR_RunUpdate();
+void RECORD_KXR_RunTimerStart();
+void RECORD_KXR_RunTimerStop();
+int RECORD_KXR_ErrorReport(int type);
 
 // ---- card storage and naming ----------------------------------------------
 // Recording kinds: bit, folder on the card, prefix of the name, extension.

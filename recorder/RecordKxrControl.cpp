@@ -1,11 +1,20 @@
 // Engine controls of the record layer: stop, pause and resume, status
 // changes and seamless mode switches, motion detection, per-frame data, and
 // the small hooks the state machine calls.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
+#include "BoardPath.h"
+#include "RecordEvent.h"
+#include "RecordIpc.h"
 #include "RecordKxr.h"
+#include "RecordLog.h"
 #include "RecordShared.h"
 #include "thumb.h"
 
@@ -273,6 +282,8 @@ int RECORD_KXR_StreamingChangeChannel(int channel) {
     return QENBB_StreamingControl(RECORD_KXR_Handle(), &c);
 }
 
+void RECORD_KXR_NetReadyStatus(int status) { RecordNetReadyStatus(status); }
+
 int RECORD_KXR_SetAudioEncoder(int value) {
     printf("\n\tSetAudioEncoder - volume:%d, mute:%d\n\n", value & 0xFF, (value >> 8) & 0xFF);
     fflush(stdout);
@@ -290,3 +301,105 @@ int RECORD_KXR_AdasRegion(const CAMWRITER_INFO& info) {
     (void)info;
     return 0;
 }
+
+int RECORD_KXR_GetRecMode() { return 0; }
+
+namespace {
+
+std::mutex gDumpMu;
+std::string gDumpPath;
+
+}  // namespace
+
+int RECORD_KXR_AudioDump(const char* name, RECORD_KXR_DumpDone done) {
+    if (name == nullptr) {
+        std::string old;
+        {
+            std::lock_guard<std::mutex> lock(gDumpMu);
+            old.swap(gDumpPath);
+        }
+        if (done != nullptr) done(old.c_str());
+        QENBB_PeekAudio(RECORD_KXR_Handle(), 0);
+        return 0;
+    }
+    // The name comes from outside: only its base name, in the card's CONFIG
+    // folder, is ever written.
+    const char* slash = strrchr(name, '/');
+    const std::string base = slash != nullptr ? slash + 1 : name;
+    if (base.empty() || base == "." || base == "..") {
+        RECORD_KXR_Log(0, "AudioDump: %s is no file name\n", name);
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gDumpMu);
+        gDumpPath = ("/mnt/mmc/CONFIG/" + base).substr(0, 64);
+    }
+    QENBB_PeekAudio(RECORD_KXR_Handle(), 1);
+    return 0;
+}
+
+std::string RECORD_KXR_AudioDumpPath() {
+    std::lock_guard<std::mutex> lock(gDumpMu);
+    return gDumpPath;
+}
+
+int RECORD_KXR_AudioDumpCallBack(const void* data, int length) {
+    if (data == nullptr || length <= 0) return 0;
+    std::lock_guard<std::mutex> lock(gDumpMu);
+    if (gDumpPath.empty()) return 0;
+    const int fd = BoardOpen(gDumpPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const ssize_t n = write(fd, data, static_cast<size_t>(length));
+    close(fd);
+    return n == length ? 0 : -1;
+}
+
+int RECORD_KXR_VideoIconShow(int channel, int show) {
+    RECORD_KXR_Log(3, "RECORD_KXR_VideoIconShow ch : %d, show : %d", channel, show);
+    return channel > 1 ? -1 : 0;
+}
+
+int RECORD_KXR_UVC_ONOFF(int value, int channel) {
+    void* handle = RECORD_KXR_Handle();
+    if (handle != nullptr) {
+        RECORD_KXR_Log(1, "RECORD_KXR_UVC_ONOFF value : %d, ch : %d", value, channel);
+        QENBB_StreamingUVC(handle, value, channel);
+    }
+    return 0;
+}
+
+int RECORD_KXR_ExtAdasMoveRegion() {
+    RECORD_KXR_Log(1, "%s Not supported! (EXT_ADAS is not defined)\n", "RECORD_KXR_ExtAdasMoveRegion");
+    return 0;
+}
+
+int RECORD_KXR_WriteSysfs(const char* path, const char* text) {
+    const int fd = BoardOpen(path, O_WRONLY | O_SYNC | O_CLOEXEC, 0644);
+    const size_t len = strlen(text);
+    const bool ok = fd >= 0 && write(fd, text, len) == static_cast<ssize_t>(len);
+    if (fd >= 0) close(fd);
+    RECORD_KXR_Log(1, ok ? "Write OK:%s > %s" : "Write Fail:%s > %s", text, path);
+    return 1;
+}
+
+int RECORD_KXR_MediaCtrlInit() {
+    RECORD_KXR_Log(1, "Media Ctrl Init - Start\n");
+    RECORD_KXR_Log(1, "Media Ctrl Init - End\n");
+    return 0;
+}
+
+int RECORD_KXR_TimelapseNextFile() {
+    RecordThreadSend(RECORD_MSG_ID_CAMWRITER_ENCODING_TIMELAPSE_NEXT_FILE);
+    return 1;
+}
+
+void RECORD_KXR_RunUpdate() {
+    RecordLog(0, "Record run. it's not dead\n");
+    RecordIpcSendInfo(IPC_MSG_ID_MAINCTL_ENCODING_RUN_UPDATE);
+}
+
+void RECORD_KXR_RunTimerStart() { RecordVpmStart(); }
+
+void RECORD_KXR_RunTimerStop() { RecordVpmStop(); }
+
+int RECORD_KXR_ErrorReport(int type) { return ErrorReport(type); }

@@ -15,6 +15,7 @@
 #include "BbLog.h"
 #include "BoardPath.h"
 #include "RecordEvent.h"
+#include "RecordDebug.h"
 #include "RecordKxr.h"
 #include "RecordShared.h"
 #include "qzxutil.h"
@@ -494,6 +495,9 @@ int RECORD_KXR_SetIsp(int pictureType, int profile) {
     }
     RECORD_KXR_Log(1, "ISP[%d] Data : %s (%s)\n", 0, data.empty() ? "NONE" : data.c_str(),
                    pictureType >= 0 && pictureType <= 3 ? kTypeNames[pictureType] : "?");
+    // The card's optimisation test file takes the profile's place.
+    const std::string opdTest = RecordGetIspOpdFile();
+    if (!opdTest.empty()) snprintf(opd, sizeof opd, "%s", opdTest.c_str());
     RECORD_KXR_Log(1, "ISP Set OPD: %s\n", opd);
     QENBB_ISP_PARAM isp{data.empty() ? nullptr : data.c_str(), 0, debug, opd[0] != '\0' ? opd : nullptr};
     return QENBB_SetISP(gHandle.load(), &isp);
@@ -552,8 +556,3 @@ int RECORD_KXR_StopCallback(void* engine, int error, const char* text) {
     return 1;
 }
 
-int RECORD_KXR_AudioDumpCallBack(const void* data, int length) {
-    (void)data;
-    (void)length;
-    return 0;
-}

@@ -12,7 +12,6 @@ CAMWRITER_PIP gPendingPip{};
 uint16_t gPendingVolume = 0;
 STREAM_INFO gStream{};
 USERDATA_INFO gUserData{};
-RECORD_TEST_LIST gTestList{};
 uint32_t gAlive[4] = {};
 std::atomic<int> gProcessRun{1};
 std::atomic<int> gThreadRun{0};
@@ -44,7 +43,6 @@ CAMWRITER_PIP& RecordPendingPip() { return gPendingPip; }
 uint16_t& RecordPendingVolume() { return gPendingVolume; }
 STREAM_INFO& RecordStreamInfo() { return gStream; }
 USERDATA_INFO& RecordUserData() { return gUserData; }
-RECORD_TEST_LIST& RecordTestList() { return gTestList; }
 
 CAMWRITER_INFO RecordGetInfo() {
     std::lock_guard<std::recursive_mutex> lock(gLock);
@@ -65,6 +63,5 @@ void RecordSharedReset() {
     gPendingVolume = 0;
     gStream = STREAM_INFO{};
     gUserData = USERDATA_INFO{};
-    gTestList = RECORD_TEST_LIST{};
     for (uint32_t& a : gAlive) __atomic_store_n(&a, 0u, __ATOMIC_RELAXED);
 }

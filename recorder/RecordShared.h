@@ -12,7 +12,6 @@
 #include "CamwriterInfo.h"
 #include "PhoneRecords.h"
 #include "RecordLayout.h"
-#include "RecordTestList.h"
 #include "UserdataInfo.h"
 
 constexpr int RECORD_MSG_TYPE_SYSTEM = 100;
@@ -38,7 +37,6 @@ CAMWRITER_PIP& RecordPendingPip();
 uint16_t& RecordPendingVolume();  // low byte volume, high byte mute
 STREAM_INFO& RecordStreamInfo();
 USERDATA_INFO& RecordUserData();
-RECORD_TEST_LIST& RecordTestList();
 
 // A copy of the live record, taken under the lock.
 CAMWRITER_INFO RecordGetInfo();

@@ -10,7 +10,8 @@ PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
  espeak-ng sox alsa-utils
  python3-nmea2
  fonts-dejavu-core fonts-nanum imagemagick libpng-dev
- libsqlite3-dev sqlite3"
+ libsqlite3-dev sqlite3
+ libgstrtspserver-1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 # The board build: the 32-bit ARM cross compiler, qemu-user to run what it
 # builds, and the armhf libraries beside the host's (multiarch). SDL's -dev
 # packages cannot be installed for two architectures at once, so the board

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ControllerPeer.h"
@@ -340,6 +341,75 @@ TEST(RecordUserData, TheSensorRecordCarriesTheSampleAtItsOffsets) {
     uint32_t seconds;
     memcpy(&seconds, b + 68, 4);
     EXPECT_EQ(seconds, 1735824605u);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t WordAt(const uint8_t* r, int off) {
+    int32_t v;
+    memcpy(&v, r + off, sizeof v);
+    return v;
+}
+
+TEST_F(RecordKxrTest, DriverAssistanceRecordsByType) {
+    CAMWRITER_ADAS_PARAM& a = RecordVRParam().video[0].adas;
+    a.ldwsDebug = 2;
+    a.ldwsLeftAngle = 30;
+    a.ldwsRightAngle = 150;
+    a.centerX = 100;  // 100 * 480 / 176 = 272
+    a.heightOffset_init = 7;
+    a.vertex_box_vgap = 8;
+    a.vertex_box_hgap = 9;
+    a.stopngoDebug = 1;
+    a.bonnetY = 250;
+    uint8_t r[936];
+    const int calls = QENBB_HostAdas(RECORD_KXR_Handle(), nullptr);
+    ASSERT_EQ(RECORD_KXR_SetAdasStartStop(1), 0);
+    ASSERT_EQ(QENBB_HostAdas(RECORD_KXR_Handle(), r), calls + 1);
+    EXPECT_EQ(r[0], 1);
+    const int32_t lane[12] = {2, 15, 480, 320, 30, 150, 272, 160, 7, 8, 9, 10};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(WordAt(r, 4 + 4 * i), lane[i]) << "word " << i;
+    EXPECT_EQ(r[468], 0);
+    ASSERT_EQ(RECORD_KXR_SetAdasStartStop(3), 0);
+    QENBB_HostAdas(RECORD_KXR_Handle(), r);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[468], 1);
+    const char* weights = nullptr;
+    memcpy(&weights, r + 472, sizeof weights);
+    ASSERT_NE(weights, nullptr);
+    EXPECT_STREQ(weights, "/mnt/blackbox/adas/weight.dat");
+    const int32_t stop[6] = {1, 3, 480, 320, 250, 100};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(WordAt(r, 480 + 4 * i), stop[i]) << "word " << i;
+    for (int type : {0, 2, 4}) {
+        ASSERT_EQ(RECORD_KXR_SetAdasStartStop(type), 0);
+        QENBB_HostAdas(RECORD_KXR_Handle(), r);
+        EXPECT_TRUE(std::all_of(r, r + sizeof r, [](uint8_t b) { return b == 0; })) << type;
+    }
+    // An unknown type reaches no engine.
+    const int before = QENBB_HostAdas(RECORD_KXR_Handle(), nullptr);
+    for (int type : {-1, 5, 7}) EXPECT_EQ(RECORD_KXR_SetAdasStartStop(type), -1);
+    EXPECT_EQ(QENBB_HostAdas(RECORD_KXR_Handle(), nullptr), before);
+}
+
+TEST_F(RecordKxrTest, StreamInformationOnlyFromASuccessfulRequest) {
+    STREAM_INFO s{};
+    s.width = 11;
+    s.height = 22;
+    ASSERT_EQ(RECORD_KXR_StreamingGetInfo(&s), 0);
+    EXPECT_EQ(s.width, 960);
+    EXPECT_EQ(s.height, 540);
+    // Without an engine the request fails and the record keeps its size.
+    RECORD_KXR_DeInit();
+    s.width = 11;
+    s.height = 22;
+    EXPECT_NE(RECORD_KXR_StreamingGetInfo(&s), 0);
+    EXPECT_EQ(s.width, 11);
+    EXPECT_EQ(s.height, 22);
+    const uint8_t idx[3] = {0, 0, 0};
+    const int32_t res[3] = {-1, -1, -1};
+    RECORD_KXR_Init(0, idx, res);
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ class Peer:
         self.answer(1192, lambda r: self.status(0))
 
 
-def small_info():
-    out = subprocess.run([bbtest.program("phone_small_info")], check=True, capture_output=True, text=True).stdout
+def small_info(*args):
+    out = subprocess.run([bbtest.program("phone_small_info"), *args], check=True, capture_output=True,
+                         text=True).stdout
     return bytes.fromhex(out.strip())
 
 
@@ -167,9 +168,9 @@ class Recorder:
         self.proc = subprocess.Popen([board.path("/mnt/blackbox/bin/camwriter")], env=env, stdout=self.out,
                                      stderr=subprocess.STDOUT)
 
-    def start_recording(self, peer):
+    def start_recording(self, peer, info=None):
         mark = peer.mark()
-        peer.send(4000, 4001, SMALL_INFO)
+        peer.send(4000, 4001, info or SMALL_INFO)
         if peer.wait(1097, mark, 15.0) is None:
             raise AssertionError("no started report:\n" + self.output())
         if not bbtest.wait_for(self.listening, 10.0):
@@ -296,13 +297,13 @@ class PhoneBoard:
     """A board with camwriter recording, a peer in the controller's place and
     a phone; closed in reverse."""
 
-    def __init__(self, speed=5, record=True):
+    def __init__(self, speed=5, record=True, info=None):
         self.board = bbtest.Board()
         self.port = free_port()
         self.peer = Peer(self.board.key)
         self.recorder = Recorder(self.board, self.port, speed)
         if record:
-            self.recorder.start_recording(self.peer)
+            self.recorder.start_recording(self.peer, info)
         self.phone = Phone(self.port)
 
     def logs(self):
