@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -287,10 +288,14 @@ void RecordInfoDumpIfDebug() {
 namespace {
 
 std::mutex gTestMu;
+std::condition_variable gTestCv;
 RECORD_TEST_LIST gTest{};
-bool gTestStarted = false;
+void* gTestThread = nullptr;
+bool gTestStop = false;
 
 void* TestEntry(void* arg) { return thread_pid_rec_test(arg); }
+
+bool TestRunning() { return !gTestStop && RecordThreadRun().load() != 0; }
 
 }  // namespace
 
@@ -298,18 +303,25 @@ void RecordTestListSet(const RECORD_TEST_LIST& in) {
     RECORD_TEST_LIST list = in;
     list.count = std::max(0, std::min(list.count, 10));
     if (list.current < 0 || list.current >= std::max(list.count, 1)) list.current = 0;
-    bool start;
+    std::lock_guard<std::mutex> lock(gTestMu);
+    gTest = list;
+    gTestCv.notify_all();
+    if (gTestThread != nullptr) return;
+    gTestStop = false;
+    gTestThread = QZX_ThreadCreate("RecordTest", 0, 0, TestEntry, nullptr);
+    if (gTestThread == nullptr) RecordLog(-1, "thread_pid_rec_test - create error:%d(%s)\n", errno, strerror(errno));
+}
+
+void RecordTestStop() {
+    void* thread;
     {
         std::lock_guard<std::mutex> lock(gTestMu);
-        gTest = list;
-        start = !gTestStarted;
-        gTestStarted = true;
+        gTestStop = true;
+        gTestCv.notify_all();
+        thread = gTestThread;
+        gTestThread = nullptr;
     }
-    if (start && QZX_ThreadCreate("RecordTest", 0, 0, TestEntry, nullptr) == nullptr) {
-        RecordLog(-1, "thread_pid_rec_test - create error:%d(%s)\n", errno, strerror(errno));
-        std::lock_guard<std::mutex> lock(gTestMu);
-        gTestStarted = false;
-    }
+    QZX_ThreadDelete(thread);
 }
 
 int RecordTestStep(RECORD_TEST_LIST* list) {
@@ -338,25 +350,22 @@ int RecordTestStep(RECORD_TEST_LIST* list) {
 
 void* thread_pid_rec_test(void*) {
     using namespace std::chrono;
-    while (RecordThreadRun().load() != 0) {
-        RECORD_TEST_LIST list;
-        {
-            std::lock_guard<std::mutex> lock(gTestMu);
-            list = gTest;
-        }
-        if (list.count <= 0) {
-            usleep(50 * 1000);
+    std::unique_lock<std::mutex> lock(gTestMu);
+    while (TestRunning()) {
+        // Idle until a list with steps comes or the recorder stops.
+        if (gTest.count <= 0) {
+            gTestCv.wait(lock);
             continue;
         }
+        RECORD_TEST_LIST list = gTest;
+        lock.unlock();
         const int seconds = RecordTestStep(&list);
-        {
-            std::lock_guard<std::mutex> lock(gTestMu);
-            gTest.current = list.current;
-        }
+        lock.lock();
+        gTest.current = list.current;
         // The step's seconds on the board clock, so sped-up boards step faster.
         const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(
                                                      duration<double>(seconds / BoardClockSpeed()));
-        while (RecordThreadRun().load() != 0 && steady_clock::now() < until) usleep(20 * 1000);
+        gTestCv.wait_until(lock, until, [] { return !TestRunning(); });
     }
     return nullptr;
 }

@@ -35,7 +35,10 @@ void RecordInfoDumpIfDebug();
 // "RecordTest", later ones replace its steps. The count is held to 1..10
 // (0 leaves it idle) and the step below it.
 void RecordTestListSet(const RECORD_TEST_LIST& list);
-// The body of "RecordTest": runs while the record thread's run flag is set.
+// Ends "RecordTest" (at once, also mid-step) and joins it.
+void RecordTestStop();
+// The body of "RecordTest": runs while the record thread's run flag is set
+// and no stop was asked.
 void* thread_pid_rec_test(void* arg);
 // One step of the list: the engine call of its name, then its seconds.
 // Returns the seconds to wait; the list's cursor moves on.

@@ -337,6 +337,7 @@ void RecordDestroy() {
     // The threads end first, so that the engine is taken down by one thread.
     RecordThreadRun().store(0);
     SystemMessageWake();
+    RecordTestStop();
     QZX_ThreadDelete(gRecordThread);
     gRecordThread = nullptr;
     RecordLog(0, "RecordDestroy\n");
