@@ -22,6 +22,7 @@
 #include "boardctl_motion.h"
 #include "boardctl_screen.h"
 #include "boardctl_sensors.h"
+#include "boardctl_touch.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ const Verb kVerbs[] = {
     {"gps", "gps FILE|-", 1, 1, true, Gps},
     {"rearcam", "rearcam plug [CODE]|unplug", 1, 2, true, Rearcam},
     {"screen", "screen FILE.png", 1, 1, true, Screen},
+    {"touch", "touch X Y [hold MS]", 2, 4, true, BoardctlTouch},
 };
 
 void Usage(FILE* out) {

@@ -13,6 +13,7 @@
 
 #include "BoardPath.h"
 #include "CListSetting.h"
+#include "CTouchReader.h"
 #include "GuiApi.h"
 #include "GuiApp.h"
 #include "GuiIpcSend.h"
@@ -208,6 +209,8 @@ void CCalibration::Exit() {
         Print(2, "thread - destroy\n");
     }
     pendingReturn_.store(kNoReturn);
+    // The worker has closed the panel: the touch reader may read it again.
+    CTouchReaderHold(0);
 }
 
 void CCalibration::Reload() {
@@ -226,6 +229,8 @@ void CCalibration::Reload() {
     run_.store(1);
     stop_.store(0);
     pendingReturn_.store(kNoReturn);
+    // The worker reads the panel itself; the touch reader lets go of it.
+    CTouchReaderHold(1);
     threadResult_ = pthread_create(&thread_, nullptr, CalibrationThreadMain, this);
     if (threadResult_ == 0)
         Print(0, "thread - create ok : pid - %d, tid - %ld\n", getpid(), static_cast<long>(thread_));
@@ -251,7 +256,10 @@ void CCalibration::onTimerEvent(int32_t id) {
         // The worker's end arrives as this record: the return switch runs
         // here, on the screens' thread, never beside it on the worker.
         const int32_t app = pendingReturn_.exchange(kNoReturn);
-        if (app != kNoReturn) ReturnToCaller(app);
+        if (app != kNoReturn) {
+            CTouchReaderHold(0);
+            ReturnToCaller(app);
+        }
     } else {
         Print(-1, "TIMER event : Not used TIMER event - %ld\n", static_cast<long>(id));
     }

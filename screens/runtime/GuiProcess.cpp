@@ -65,6 +65,9 @@ bool gIpcThreadMade = false;
 // Held by the start-up and the teardown: a terminate that arrives while
 // GuiInit runs waits for it rather than freeing what it is building.
 std::mutex gLifeLock;
+void (*gTouchStart)() = nullptr;
+void (*gTouchStop)() = nullptr;
+bool gTouchStarted = false;
 
 void DumpFormat(const SDL_PixelFormat* f, int pitch) {
     GuiLog(3, "palette %p, colors %d, bits %d, bytes %d\n", static_cast<const void*>(f->palette),
@@ -285,6 +288,11 @@ void SDLDestroy() {
     GuiLog(0, "SDLDestroy End.\n");
 }
 
+void GuiSetTouchReader(void (*start)(), void (*stop)()) {
+    gTouchStart = start;
+    gTouchStop = stop;
+}
+
 void GuiInit(int32_t startMode) {
     std::lock_guard<std::mutex> lock(gLifeLock);
     GuiOpenDisplay();
@@ -301,6 +309,10 @@ void GuiInit(int32_t startMode) {
     GuiAppClearStatus();
     FileListInit();
     GuiAppCreate();
+    if (gTouchStart != nullptr) {
+        gTouchStart();
+        gTouchStarted = true;
+    }
 
     GuiUiThreadRunFlag().store(1);
     int rc = pthread_create(&gUiThread, nullptr, GuiUiThread, nullptr);
@@ -336,6 +348,10 @@ void GuiDestroy() {
         gIpcThreadMade = false;
         GuiLog(0, "IPC Gui Destroy\n");
     }
+    // After the screens' threads, which let go of and take back the reader
+    // around a calibration.
+    if (gTouchStarted && gTouchStop != nullptr) gTouchStop();
+    gTouchStarted = false;
     GuiAppDestroy();
     FileListDeinit();
     GuiCloseDisplay();

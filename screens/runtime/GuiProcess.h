@@ -27,6 +27,9 @@ void GuiSetCurrPath(const char* programPath);
 const char* GuiGetCurrPath();
 
 void GuiInit(int32_t startMode);
+// The touch reader's start (once the screens exist, before their threads)
+// and stop (after them); none by default.
+void GuiSetTouchReader(void (*start)(), void (*stop)());
 void GuiDestroy();
 void GuiShutdown();
 int SDLInit();

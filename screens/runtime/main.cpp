@@ -1,4 +1,5 @@
 // panelview: the screen program.
+#include "CTouchReader.h"
 #include "GuiProcess.h"
 #include "GuiScreens.h"
 #include "GuiWindowsHooks.h"
@@ -6,5 +7,6 @@
 int main(int argc, char** argv) {
     GuiAppSetFactory(GuiMakeScreen);
     GuiSetWindowHooks(GuiWindowsHooks());
+    GuiSetTouchReader(CTouchReaderStart, CTouchReaderStop);
     return GuiMain(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BoardSerial.h"
+#include "BoardTouch.h"
 #include "TestBoard.h"
 
 namespace guitest {
@@ -24,14 +25,9 @@ bool TouchFeeder::Attach(const char* port) {
 }
 
 bool TouchFeeder::Put(bool pressed, int x, int y, int count) {
-    const unsigned char p[6] = {0xaa,
-                                static_cast<unsigned char>(pressed ? 1 : 0),
-                                static_cast<unsigned char>(x >> 8),
-                                static_cast<unsigned char>(x & 0xff),
-                                static_cast<unsigned char>(y >> 8),
-                                static_cast<unsigned char>(y & 0xff)};
+    const auto p = BoardTouchPacket(pressed, x, y);
     std::vector<unsigned char> all;
-    for (int i = 0; i < count; ++i) all.insert(all.end(), p, p + 6);
+    for (int i = 0; i < count; ++i) all.insert(all.end(), p.begin(), p.end());
     return fd_ >= 0 && write(fd_, all.data(), all.size()) == static_cast<ssize_t>(all.size());
 }
 
