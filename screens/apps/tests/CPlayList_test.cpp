@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "CPlayList.h"
 #include "GuiApp.h"
@@ -144,6 +146,31 @@ TEST_F(PlayList, ATapPlaysItsRowAndIdleTimeReturnsToRecording) {
     h_.Picture("playlist-record-begin");
     h_.Advance(120000);
     EXPECT_TRUE(h_.Requests().empty()) << "asked once";
+}
+
+// The frame buffer's pixel (B, G, R) at x, y.
+uint32_t FrameBufferPixel(bbtest::TestBoard& board, int x, int y) {
+    std::ifstream fb(board.Path("/dev/fb0"), std::ios::binary);
+    fb.seekg((static_cast<std::streamoff>(y) * 480 + x) * 4);
+    unsigned char p[4] = {};
+    fb.read(reinterpret_cast<char*>(p), sizeof p);
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+TEST_F(PlayList, TheRecordersClipsShowTheirOwnThumbnails) {
+    const std::vector<std::string> clips = h_.RecordDrive(2, 4000);
+    ASSERT_GE(clips.size(), 2u);
+    Enter();
+    ASSERT_EQ(L().totalNum, static_cast<int32_t>(clips.size()));
+    List()->OnComponentEvent(2025, true);  // thumbnails
+    h_.Pump();
+    for (size_t i = 0; i < clips.size() && i < 6; ++i) EXPECT_EQ(L().thumbStatus[i], 1) << i;
+    // The middle of the first cell holds the recorder's picture, not the
+    // black of a thumbnail that could not be read.
+    int lit = 0;
+    for (int x = 40; x <= 100; x += 10) lit += FrameBufferPixel(h_.Board(), x, 90) != 0 ? 1 : 0;
+    EXPECT_GE(lit, 5);
+    h_.Picture("playlist-recorded-thumbnails");
 }
 
 TEST_F(PlayList, AVanishedCardLeavesNoRowToPlay) {
