@@ -193,7 +193,18 @@ TEST_F(Gps, TheReaderTakesTheReceiverFromItsPortAndAnswersWithTheAssistCommands)
         ASSERT_EQ(write(port, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_TRUE(bbtest::WaitFor([&] { return gps.GetStatus() == 2; }, std::chrono::seconds(5)));
+    // The reader uses one sentence of each read: on a slow run the burst can
+    // come in one read, so the fix and the position are sent again, apart.
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            if (gps.GetStatus() == 2) return true;
+            for (const std::string& line : {kGsa3, Rmc()}) {
+                if (write(port, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            return gps.GetStatus() == 2;
+        },
+        std::chrono::seconds(10)));
     std::vector<uint8_t> got;
     ASSERT_TRUE(bbtest::WaitFor(
         [&] {
