@@ -1,10 +1,12 @@
 // The controller idle on a board root, with the recorder it starts recording:
 // CPU time per thread of both and the controller's peak memory over a quiet
-// period, then the latency from an IPC record sent to the event loop's
-// handler of its event running (its log line read from the program's output).
+// period, beside this machine's floor (bare waits of the same periods), then
+// the latency from an IPC record sent to the event loop's handler of its
+// event running (its log line read from the program's output).
 //   mainctl_bench [idle seconds] [latency samples]
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,6 +91,28 @@ double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
+// This machine's floor for the controller's idle: bare threads that only wait
+// out the periods of its busiest drivers (G-sensor 10 ms; battery and user
+// data 50 ms; keys and LEDs 100 ms) on the same clock, nothing else.
+std::atomic<bool> gFloorRun{true};
+std::atomic<long long> gFloorNs{0};
+
+void FloorThread(int periodMs) {
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (gFloorRun.load()) {
+        next.tv_nsec += periodMs * 1000000L;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    gFloorNs += static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
+}
+
 std::string SelfDir() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -152,7 +176,11 @@ int main(int argc, char** argv) {
     const auto threads0 = bbtest::ProcThreadTicks(pid);
     const auto recThreads0 = recorder > 0 ? bbtest::ProcThreadTicks(recorder) : decltype(threads0){};
     const Clock::time_point t0 = Clock::now();
+    std::vector<std::thread> floor;
+    for (int periodMs : {10, 50, 50, 100, 100}) floor.emplace_back(FloorThread, periodMs);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    gFloorRun = false;
+    for (std::thread& t : floor) t.join();
     const long long ticks1 = bbtest::ProcCpuTicks(pid);
     const auto threads1 = bbtest::ProcThreadTicks(pid);
     const auto recThreads1 = recorder > 0 ? bbtest::ProcThreadTicks(recorder) : decltype(threads0){};
@@ -193,6 +221,9 @@ int main(int argc, char** argv) {
 
     printf("idle %.1f s: mainctl CPU %.3f s = %.2f %% of one core (target below 0.5 %%)\n", wall, cpu,
            100.0 * cpu / wall);
+    printf("floor of this machine: bare waits of the drivers' periods (10, 50, 50, 100, 100 ms: 160 wake-ups a "
+           "second) cost %.2f %% of one core\n",
+           100.0 * static_cast<double>(gFloorNs.load()) / 1e9 / wall);
     PrintThreads("mainctl", threads0, threads1, wall, nullptr);
     if (recorder > 0) {
         const double rest = PrintThreads("camwriter", recThreads0, recThreads1, wall, "QENBB");

@@ -1,8 +1,12 @@
 #include "CDriverCommon.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +16,9 @@
 #include "BbLog.h"
 #include "DrvCall.h"
 #include "appprocess.h"
+
+// The run flag is the futex word of StopWait.
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
 
 namespace {
 
@@ -56,6 +63,7 @@ int CDriverCommon::Destroy() {
     m_run.store(0);
     m_enable.store(0);
     m_cond.notify_all();
+    WakeStopWait();
     return 1;
 }
 
@@ -104,16 +112,36 @@ void CDriverCommon::StopThread() {
         m_enable.store(0);
         m_cond.notify_all();
     }
+    WakeStopWait();
     SleepMs(1);
     pthread_join(m_thread, nullptr);
     m_threadStarted = false;
     DrvDebug(2, "thread - destroy\n");
 }
 
+// The wait sleeps on the run flag itself: a stop clears it and wakes the
+// word. A condition wait would cost a second system call per period (the
+// mutex it takes back is left marked contended), and the drivers' periods
+// are most of the controller's idle time.
 bool CDriverCommon::StopWait(int ms) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [this] { return m_run.load() == 0; });
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const long long ns = deadline.tv_nsec + static_cast<long long>(ms > 0 ? ms : 0) * 1000000LL;
+    deadline.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    for (;;) {
+        const int32_t run = m_run.load();
+        if (run == 0) return false;
+        const long r = syscall(SYS_futex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAIT_BITSET_PRIVATE, run,
+                               &deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+        if (r != 0 && errno == ETIMEDOUT) break;
+        // Woken, a signal, or the flag moved: look at it again.
+    }
     return m_run.load() != 0;
+}
+
+void CDriverCommon::WakeStopWait() {
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 bool CDriverCommon::PeriodWait() { return StopWait(m_period.load()); }

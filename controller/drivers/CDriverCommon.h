@@ -36,10 +36,12 @@ protected:
     // Under the base mutex clears the run and enable flags and signals, then
     // joins the thread (after 1 ms) and logs "thread - destroy\n".
     void StopThread();
-    // Waits ms on the base condition, which a stop signals, so the wait ends
-    // at once on a stop without waking to look at the run flag. False as soon
-    // as the flag is clear.
+    // Waits ms on the run flag, which a stop clears and wakes, so the wait
+    // ends at once on a stop without waking to look at it. False as soon as
+    // the flag is clear.
     bool StopWait(int ms);
+    // Wakes every StopWait of this driver (after its run flag was cleared).
+    void WakeStopWait();
     // StopWait of one period.
     bool PeriodWait();
     // The step wait of ms: whole 10 ms steps from 10 ms on (55 ms waits 50),

@@ -28,6 +28,9 @@ struct Table {
     off_t size = -1;
     timespec mtime{};
     std::map<int, std::string> chips;
+    // The board values' count and root when the file was last looked at.
+    std::string root;
+    int64_t count = -1;
 };
 
 // The board values' change count when a bus last looked for a shock mark.
@@ -135,10 +138,15 @@ void TakeShock(const std::string& bus, const std::map<int, std::string>& table) 
     }
 }
 
-// The bus's table, read again only when its file changed, so a transfer on
-// an unchanged bus costs one fstat instead of a read and a parse.
+// The bus's table, read again only when its file changed. A table is a board
+// value, so while the values' count stands the file is not looked at; when it
+// moved (or the root has no counters) an unchanged file costs one fstat.
 const std::map<int, std::string>& TableOf(const std::string& bus, int fd) {
     Table& t = TheBuses().tables[bus];
+    const int64_t count = BoardChangeCount(BoardChange::kValues);
+    if (count >= 0 && count == t.count && t.root == BoardRoot()) return t.chips;
+    t.count = count;
+    t.root = BoardRoot();
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     if (known && st.st_dev == t.dev && st.st_ino == t.ino && st.st_size == t.size &&

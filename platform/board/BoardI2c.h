@@ -1,8 +1,9 @@
 // I2C buses of the board. On the board a bus is the kernel's i2c-dev character
 // device: open, one I2C_RDWR ioctl per transfer, close. On a host the bus
 // device below the board root ("/dev/i2c-3") is a chip table, one
-// "<address in hex> <chip model>" a line ('#' starts a comment), read again
-// at a transfer when the file changed; the chips are register-map models in this process
+// "<address in hex> <chip model>" a line ('#' starts a comment), set as a
+// board value and read again at a transfer when the board values' count moved
+// and the file changed; the chips are register-map models in this process
 // (BoardI2cChip.h). A transfer to an address the table does not name is not
 // acknowledged, as on a real bus, and a second chip named at an address that
 // is taken is refused (journaled once).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
+#include "BoardChange.h"
 #include "BoardI2cChip.h"
 #include "BoardInit.h"
 #include "BoardPath.h"
@@ -45,6 +47,15 @@ TEST(BoardI2c, TheBusTableDecidesWhichAddressesAnswer) {
     EXPECT_EQ(ReadReg(0x53, 0x00, &v), -1) << "an unknown model is no chip";
     board.Write(kBus, "27 DA280S\n");
     EXPECT_EQ(BoardI2cFindChip(kBus, 0x27)->Reg(0x16), 0);
+
+    // A table changed in place without the count is not looked at until the
+    // next counted change: an unchanged bus costs a transfer no system call.
+    ASSERT_EQ(ReadReg(0x27, 0x01, &v), 2);
+    { std::ofstream(board.Path(kBus)) << "26 DA280\n"; }
+    EXPECT_EQ(ReadReg(0x27, 0x01, &v), 2);
+    BoardChangeBumpAt(board.Root(), BoardChange::kValues);
+    EXPECT_EQ(ReadReg(0x27, 0x01, &v), -1);
+    EXPECT_EQ(ReadReg(0x26, 0x01, &v), 2);
 
     board.Write(kBus, "");
     EXPECT_EQ(ReadReg(0x27, 0x01, &v), -1);
