@@ -1,7 +1,8 @@
 """The text overlay burnt into the clips mainctl and camwriter record: in a
 decoded frame the overlay's band differs from the same picture without it
-(every row of the test picture is alike), and the band of two frames a
-second apart differs (the time text moved on)."""
+(every row of the test picture is alike), and the band of the first and the
+last frame of a clip differs (the time text moved on; frames written to catch
+up after a slow moment share one line, so frames only a second apart may not)."""
 import os
 import subprocess
 import unittest
@@ -20,6 +21,13 @@ def frame(path, n):
                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
     assert len(raw) == w * h * 3, (len(raw), w, h)
     return w, h, raw
+
+
+def frame_count(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                          "stream=nb_read_packets", "-of", "csv=p=0", path], check=True, capture_output=True,
+                         text=True).stdout
+    return int(out.strip())
 
 
 def row(img, y):
@@ -43,10 +51,13 @@ class Overlay(unittest.TestCase):
         self.addCleanup(bbtest.end_unit, p, board.root)
         inf = board.path("/mnt/mmc/INF")
         clips = lambda: os.path.isdir(inf) and sorted(n for n in os.listdir(inf) if n.endswith("_INF_1.avi"))
-        self.assertTrue(bbtest.wait_for(clips, 30.0), board.read("/tmp/mainctl.out")[-2000:])
+        # The next clip begun: the first is whole.
+        self.assertTrue(bbtest.wait_for(lambda: len(clips() or []) >= 2, 60.0), board.read("/tmp/mainctl.out")[-2000:])
         path = os.path.join(inf, clips()[0])
+        frames = frame_count(path)
+        self.assertGreater(frames, 2 * FPS)
 
-        first, later = frame(path, 0), frame(path, FPS)
+        first, later = frame(path, 0), frame(path, frames - 1)
         _, h, _ = first
         band = range(h - 32 + 2, h - 32 + 16)  # the glyph rows of the overlay line
         plain = row(first, h - 40)  # above the line: the picture as it is without overlay

@@ -1,6 +1,8 @@
 #include "GrabCommon.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,12 +166,28 @@ void GrabPutText(void* s, const char* key, const std::string& text) {
     qen_structure_putvar1(s, QEN_KIND_TEXT, key, static_cast<int>(text.size()), text.c_str());
 }
 
+namespace {
+
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+}  // namespace
+
+// The stop signals are held back, so the pipeline's and the link's threads
+// started meanwhile are born with them blocked, and the wait takes them.
 void GrabInstallStop() {
     struct sigaction sa {};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    const sigset_t set = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void GrabRemoveStop() {
@@ -181,7 +199,15 @@ bool GrabStopRequested() { return gStop != 0; }
 int GrabStopSignal() { return gStop; }
 
 void GrabWaitStop() {
-    while (gStop == 0) usleep(100 * 1000);
+    // Taken from the pending set, a stop that came while held back too; the
+    // flag is still looked at, for a handler run by any other thread.
+    const sigset_t set = StopSignals();
+    const timespec step{0, 100 * 1000 * 1000};
+    while (gStop == 0) {
+        const int sig = sigtimedwait(&set, nullptr, &step);
+        if (sig > 0) gStop = sig;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 bool GrabCheckCapture(const char* module, int channel, int width, int height, int fps) {

@@ -51,10 +51,12 @@ void GrabPutBool(void* s, const char* key, bool v);
 void GrabPutText(void* s, const char* key, const std::string& text);
 
 // SIGINT and SIGTERM set the stop flag (the handler does nothing else).
+// They are held back in this thread, and in every thread it starts after,
+// for GrabWaitStop to take.
 void GrabInstallStop();
 void GrabRemoveStop();
 bool GrabStopRequested();
-// Sleeps 100 ms at a time until the stop flag is set.
+// Takes a stop signal, waiting 100 ms at a time, until the stop flag is set.
 void GrabWaitStop();
 // The signal that set the flag, 0 before.
 int GrabStopSignal();
