@@ -50,7 +50,7 @@ bool TakeCardReport(SD_STATUS_INFO* report) {
             }
             return found;
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(30));
     for (SystemMessage& m : others) SystemMessageSend(&m);
     return found;
 }

@@ -86,9 +86,10 @@ bool AnyHas(const std::vector<std::string>& lines, const std::string& text);
 // The LED status modes set among the driver calls, in order.
 std::vector<int> LedModes(const std::vector<std::string>& calls);
 
-// Waits up to 10 s for the card driver's first status report on the
+// Waits up to 30 s for the card driver's first status report on the
 // controller's queue and takes it off; every other event stays queued, in
-// its order. False when none came.
+// its order. False when none came. (A card that fails every mount is tried
+// 20 times, each with an outside program: slow on a loaded machine.)
 bool TakeCardReport(SD_STATUS_INFO* report);
 
 }  // namespace bbtest

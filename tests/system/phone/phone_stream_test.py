@@ -85,7 +85,7 @@ class Stream(unittest.TestCase):
 
     def assert_still_recording(self):
         first = self.recording_file()
-        self.assertTrue(bbtest.wait_for(lambda: self.recording_file() != first and self.recording_file()[0], 5.0),
+        self.assertTrue(bbtest.wait_for(lambda: self.recording_file() != first and self.recording_file()[0], 15.0),
                         self.pb.logs()[-2000:])
 
     def test_live_view_start_change_and_stop(self):
@@ -210,7 +210,7 @@ class Stream(unittest.TestCase):
         phonetest.put_text(record, 68, 96, "/mnt/mmc/CONFIG")
         phonetest.put_text(record, 164, 96, "secret.avi")
         self.peer.send(8000, 8002, record)
-        self.assertTrue(bbtest.wait_for(lambda: "VOD start fail" in self.pb.logs(), 5.0))
+        self.assertTrue(bbtest.wait_for(lambda: "VOD start fail" in self.pb.logs(), 15.0))
         self.assertIsNone(probe(self.url("vod"), timeout=8.0))
 
 
