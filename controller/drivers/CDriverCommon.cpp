@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

@@ -118,9 +118,8 @@ std::string ReadTable(int fd) {
 // An outside shock waiting for the bus: taken once, felt by each chip.
 // The mark is a board value that boardctl sets, so the bus looks for it only
 // when the values' count moved (or always, where the root has no counters).
-void TakeShock(const std::string& bus, const std::map<int, std::string>& table) {
+void TakeShock(const std::string& bus, const std::map<int, std::string>& table, int64_t count) {
     ShockSeen& seen = TheBuses().shockSeen[bus];
-    const int64_t count = BoardChangeCount(BoardChange::kValues);
     if (count >= 0 && count == seen.count && seen.root == BoardRoot()) return;
     const std::string path = BoardI2cShockPath(bus.c_str());
     if (BoardAccess(path.c_str(), F_OK) != 0) {
@@ -141,9 +140,8 @@ void TakeShock(const std::string& bus, const std::map<int, std::string>& table) 
 // The bus's table, read again only when its file changed. A table is a board
 // value, so while the values' count stands the file is not looked at; when it
 // moved (or the root has no counters) an unchanged file costs one fstat.
-const std::map<int, std::string>& TableOf(const std::string& bus, int fd) {
+const std::map<int, std::string>& TableOf(const std::string& bus, int fd, int64_t count) {
     Table& t = TheBuses().tables[bus];
-    const int64_t count = BoardChangeCount(BoardChange::kValues);
     if (count >= 0 && count == t.count && t.root == BoardRoot()) return t.chips;
     t.count = count;
     t.root = BoardRoot();
@@ -201,8 +199,10 @@ int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
         errno = ENOTTY;
         return -1;
     }
-    const std::map<int, std::string>& table = TableOf(bus->second, fd);
-    TakeShock(bus->second, table);
+    // The board values' count (taken before either file is looked at).
+    const int64_t count = BoardChangeCount(BoardChange::kValues);
+    const std::map<int, std::string>& table = TableOf(bus->second, fd, count);
+    TakeShock(bus->second, table, count);
     for (unsigned i = 0; i < data->nmsgs; ++i) {
         const i2c_msg& m = data->msgs[i];
         int offset = 0;
