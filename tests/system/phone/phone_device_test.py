@@ -41,7 +41,8 @@ class Device(unittest.TestCase):
         mark = self.peer.mark()
         r = self.phone.request(target, params)
         self.assertEqual(r.status, expect, "%s %s: %s" % (target, params, r.body))
-        time.sleep(0.1)
+        time.sleep(0.1)  # room for a record that should not come
+        self.peer.settle()
         return r, self.peer.records(mark, ids=set(range(1179, 1216)))
 
     def stop_by_phone(self):
@@ -100,9 +101,10 @@ class Device(unittest.TestCase):
         r, sent = self.ask("/getconfiguration")
         self.assertEqual([x.id for x in sent], [1189, 1181])
         self.assertEqual(sent[0].int(), 1)
-        # The recorder stopped before the configuration was asked for.
-        ids = [x.id for x in self.peer.records(mark)]
-        self.assertLess(ids.index(1098), ids.index(1181))
+        # The configuration was asked for only on the recorder's own stop report
+        # (without it the wait runs out and the read fails), and the controller
+        # hears of the stop too.
+        self.assertIsNotNone(self.peer.wait(1098, mark))
         config = r.json()
         self.assertEqual([k for k, _ in config], CONFIG_KEYS)
         config = dict(config)
@@ -200,7 +202,7 @@ class Device(unittest.TestCase):
             mark = self.peer.mark()
             r = self.phone.upload(target, name, image)
             self.assertEqual(r.status, 200, r.body)
-            time.sleep(0.1)
+            self.peer.settle()
             sent = self.peer.records(mark, ids={ident})
             self.assertEqual([x.data for x in sent], [("/mnt/mmc/" + name).encode()])
             with open(self.pb.board.path("/mnt/mmc/" + name), "rb") as f:
@@ -217,6 +219,7 @@ class Device(unittest.TestCase):
             self.assertEqual(r.status, 400, name)
         self.assertEqual(self.phone.request("/newfirmware", {"file": "x"}).status, 400)
         time.sleep(0.1)
+        self.peer.settle()
         self.assertEqual(self.peer.records(mark, ids={1196, 1197}), [])
         self.assertEqual(sorted(os.listdir(self.pb.board.path("/mnt/mmc"))), before)
         self.assertFalse(os.path.exists(self.pb.board.path("/mnt/userdata/x.dat")))

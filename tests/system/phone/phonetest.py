@@ -70,6 +70,9 @@ class Record:
         return "Record(%d, %d bytes)" % (self.id, len(self.data))
 
 
+SETTLE_ID = -7
+
+
 class Peer:
     """The controller's side of the queue: takes every record for type 1000
     (on a thread of its own), keeps them in order and answers the ids it has
@@ -80,6 +83,7 @@ class Peer:
         self.log = []
         self.answers = {}
         self.lock = threading.Lock()
+        self.settled = threading.Event()
         self.run = True
         self.thread = threading.Thread(target=self._loop, daemon=True)
         self.thread.start()
@@ -108,12 +112,23 @@ class Peer:
                 continue
             _, text = got
             id_, size = struct.unpack_from("<ii", text, 0)
+            if id_ == SETTLE_ID:
+                self.settled.set()
+                continue
             rec = Record(1000, id_, text[8:8 + max(0, min(size, 800))])
             with self.lock:
                 self.log.append(rec)
                 reply = self.answers.get(id_)
             if reply is not None:
                 reply(rec)
+
+    def settle(self, timeout=30.0):
+        """Returns once every record already on the queue for the controller
+        has been taken: a mark of our own queues up behind them."""
+        self.settled.clear()
+        self.send(1000, SETTLE_ID)
+        if not self.settled.wait(timeout):
+            raise AssertionError("the peer took no records for %.0f s" % timeout)
 
     def records(self, start=0, ids=None):
         with self.lock:
