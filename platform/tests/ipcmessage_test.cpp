@@ -245,8 +245,13 @@ TEST_F(IpcService, ASignalEndsTheWaitWithNone) {
     {
         BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
         LetItBlock();
-        pthread_kill(r.thread.native_handle(), SIGUSR1);
-        ASSERT_TRUE(r.Returned(2000));
+        // A signal taken before the thread is inside msgrcv is lost, so on a
+        // slow machine it is sent again until one ends the wait.
+        for (int i = 0; i < 100 && !r.Returned(0); ++i) {
+            pthread_kill(r.thread.native_handle(), SIGUSR1);
+            if (r.Returned(20)) break;
+        }
+        ASSERT_TRUE(r.Returned(0));
         EXPECT_EQ(r.result, 0);
     }
     sigaction(SIGUSR1, &old, nullptr);

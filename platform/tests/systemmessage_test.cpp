@@ -64,9 +64,15 @@ TEST_F(SystemQueue, ABlockedReceiveEndsAtAPostOfItsTypeOrAWakeAndNeverOnItsOwn) 
 
     result.store(99);
     std::thread w(receiver);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    SystemMessageWake();
-    EXPECT_EQ(waitResult(2000), 0);
+    // A wake ends only the waits under way when it comes, so one sent before
+    // the thread waits is lost: on a slow machine it is sent again.
+    for (int i = 0; i < 100 && result.load() == 99; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SystemMessageWake();
+        waitResult(20);
+    }
+    EXPECT_EQ(result.load(), 0);
+    if (result.load() == 99) SystemMessageRemove();  // no join blocked behind a failed check
     w.join();
 
     result.store(99);
