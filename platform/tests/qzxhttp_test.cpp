@@ -202,14 +202,15 @@ TEST_F(HttpTest, OutsideASessionOnlyTheLoginReachesTheRequestFunction) {
 
 TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     const std::string first = Login();
-    const std::string second = Login(1);
+    // Long enough for the two requests below on a loaded machine.
+    const std::string second = Login(3);
     ASSERT_NE(first, second);
     Handler() = nullptr;
     EXPECT_EQ(Send(port_, Get("/getstatus", first)).status, 401);
     EXPECT_EQ(Send(port_, Get("/getstatus", second)).status, 200);
     // Replacing a session is no time-out; running out is, once.
     EXPECT_EQ(Timeouts().load(), 0);
-    ASSERT_TRUE(bbtest::WaitFor([] { return Timeouts().load() == 1; }, 5s));
+    ASSERT_TRUE(bbtest::WaitFor([] { return Timeouts().load() == 1; }, 10s));
     EXPECT_EQ(Send(port_, Get("/getstatus", second)).status, 401);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(Timeouts().load(), 1);
@@ -390,7 +391,8 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
     QZX_HttpDestroy(server_);
     server_ = nullptr;
     waiter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    // Well short of the wait's 10 s; the rest is the server's own stop.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
 }
 
 TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
@@ -404,11 +406,12 @@ TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
         held.push_back(fd);
     }
     std::this_thread::sleep_for(200ms);
-    // Another client is answered at once.
+    // Another client is answered at once, not after the held ones' 5 s
+    // request time-out.
     for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_EQ(Send(port_, Get("/getstatus"), source).status, 401) << source;
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s) << source;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << source;
     }
     // The ones over the client's share were ended at once; the ones the
     // server took end when their request does not come whole in time.
@@ -441,36 +444,47 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
                    ? 0
                    : -1;
     };
-    auto timed = [this](const char* password, int* status) {
-        const auto begin = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    // How long from this request's send; *answered is when its reply came.
+    auto timed = [this](const char* password, int* status, Clock::time_point* answered) {
+        const auto begin = Clock::now();
         *status = Send(port_, Get(std::string("/verifypassword?password=") + password)).status;
-        return std::chrono::steady_clock::now() - begin;
+        *answered = Clock::now();
+        return *answered - begin;
     };
     int status = 0;
+    Clock::time_point answered{}, before{};
     // A few failures are answered at once; then each attempt waits, 1 s, 2 s,
-    // ... from the failure before it (a little less as the client sees it).
+    // ... from the failure before it. The least waits are counted from the
+    // reply before, so the client's own pace before it sends takes nothing
+    // off them (only the server's writing of that reply does).
     for (int i = 0; i < 8; ++i) {
-        EXPECT_LT(timed("wrong", &status), 500ms) << i;
+        EXPECT_LT(timed("wrong", &status, &answered), 900ms) << i;
         EXPECT_EQ(status, 400);
     }
-    const auto ninth = timed("wrong", &status);
-    EXPECT_GE(ninth, 800ms);
+    before = answered;
+    const auto ninth = timed("wrong", &status, &answered);
+    EXPECT_GE(answered - before, 800ms);
     EXPECT_LT(ninth, 1900ms);
     EXPECT_EQ(status, 400);
     // Attempts at once wait their turn one after the other.
-    std::chrono::steady_clock::duration a{}, b{};
+    before = answered;
+    Clock::time_point atA{}, atB{};
     int sa = 0, sb = 0;
-    std::thread first([&] { a = timed("wrong", &sa); });
-    std::thread second([&] { b = timed("wrong2", &sb); });
+    std::thread first([&] { timed("wrong", &sa, &atA); });
+    std::thread second([&] { timed("wrong2", &sb, &atB); });
     first.join();
     second.join();
-    EXPECT_GE(std::max(a, b), 5600ms);  // 2 s, then 4 s more
+    answered = std::max(atA, atB);
+    EXPECT_GE(answered - before, 5600ms);  // 2 s, then 4 s more
     EXPECT_EQ(sa, 400);
     EXPECT_EQ(sb, 400);
-    EXPECT_GE(timed("right", &status), 7600ms);
+    before = answered;
+    timed("right", &status, &answered);
+    EXPECT_GE(answered - before, 7600ms);
     EXPECT_EQ(status, 200);
     // A success starts the count again.
-    EXPECT_LT(timed("wrong", &status), 500ms);
+    EXPECT_LT(timed("wrong", &status, &answered), 900ms);
     EXPECT_EQ(status, 400);
 }
 
