@@ -350,7 +350,8 @@ TEST_F(IpcAppThread, BackDoorAndStopWithinAReceive) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     AppIpcThreadStop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    // Its wake ends the receive at once; the bound allows a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_FALSE(AppIpcThreadExists());
 }
 

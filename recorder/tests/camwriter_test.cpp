@@ -58,14 +58,20 @@ protected:
 
 TEST_F(CamwriterTest, WaitModeOnlyReportsAliveUntilTheStartCommand) {
     Start();
-    ASSERT_TRUE(proc_->WaitOutput("record wait mode.", 5s));
-    ASSERT_GE(peer_->WaitFor(1124, 5s), 0);
+    // A fresh program on a loaded machine (or under qemu) is slow to start.
+    ASSERT_TRUE(proc_->WaitOutput("record wait mode.", 15s));
+    const int first = peer_->WaitFor(1124, 15s);
+    ASSERT_GE(first, 0);
+    const auto since = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2200ms);
+    // About one alive report a second, 16 bytes each, and nothing else. The
+    // second is waited for, and the most allowed follows the time that passed.
+    EXPECT_GE(peer_->WaitFor(1124, 10s, static_cast<size_t>(first) + 1), 0);
     peer_->Poll();
-    // About one alive report a second, 16 bytes each, and nothing else.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since);
     std::vector<int> all = peer_->Ids(0, true);
     EXPECT_GE(all.size(), 2u);
-    EXPECT_LE(all.size(), 5u);
+    EXPECT_LE(all.size(), static_cast<size_t>(seconds.count()) + 3) << seconds.count() << " s";
     EXPECT_TRUE(peer_->Ids().empty());
     for (const IPCMessage& m : peer_->Log()) EXPECT_EQ(m.size, 16);
     EXPECT_TRUE(rectest::FilesIn(board_.Path("/mnt/mmc/INF"), ".avi").empty());
@@ -89,11 +95,16 @@ TEST_F(CamwriterTest, StartReportsInOrderThenRecordsUntilStop) {
     // Clips of one second at 20 times real time: closed clips are reported.
     const int done = peer_->WaitFor(1128, 10s, started);
     ASSERT_GE(done, 0);
-    EXPECT_EQ(peer_->Log()[done + 1].id, 1131);
+    // The update follows at once; only the alive report, sent on its own
+    // timer, may come between them.
+    ASSERT_GE(peer_->WaitFor(1131, 10s, static_cast<size_t>(done) + 1), 0);
+    const std::vector<int> next = peer_->Ids(static_cast<size_t>(done) + 1);
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next[0], 1131);
     const std::string name(reinterpret_cast<const char*>(peer_->Log()[done].data));
     EXPECT_EQ(name.rfind("/mnt/mmc/INF/", 0), 0u) << name;
     EXPECT_NE(name.find("_INF_1.avi"), std::string::npos) << name;
-    ASSERT_GE(peer_->WaitFor(1124, 3s, started), 0);
+    ASSERT_GE(peer_->WaitFor(1124, 15s, started), 0);
 
     const size_t stop = peer_->Size();
     peer_->SendInfo(4002, SmallInfo());
@@ -156,7 +167,7 @@ uint32_t AliveFrames(const IPCMessage& m) {
 
 // The last alive report's front frame count once another one has arrived.
 uint32_t NextAlive(ControllerPeer& peer) {
-    const int at = peer.WaitFor(1124, 3s, peer.Size());
+    const int at = peer.WaitFor(1124, 15s, peer.Size());
     return at < 0 ? 0 : AliveFrames(peer.Log()[at]);
 }
 

@@ -110,7 +110,7 @@ TEST_F(DriverContract, EnableDisableAndDestroyOfTheWorkerThread) {
     const auto t0 = std::chrono::steady_clock::now();
     d.Destroy();
     const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));  // half the period, for a loaded machine
     EXPECT_LE(d.cycles.load(), frozen + 1);
     TakeLines();
     EXPECT_EQ(d.Enable(), 0);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,10 +182,12 @@ TEST_F(Keys, TheThreadPostsAPressWhileEnabled) {
     usleep(350 * 1000);
     Line(200, false);
     Words got;
-    for (int i = 0; i < 100 && got.empty(); ++i) {
-        usleep(10 * 1000);
-        got = Posted();
-    }
+    bbtest::WaitFor(
+        [&] {
+            got = Posted();
+            return !got.empty();
+        },
+        std::chrono::seconds(5));
     EXPECT_EQ(got, (Words{{kUp, 0x1000002}}));
 }
 

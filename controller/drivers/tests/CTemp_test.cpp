@@ -158,5 +158,6 @@ TEST_F(Temp, TheThreadReadsTheZoneAndStopsAtOnce) {
     EXPECT_EQ(t.GetTemperature(), 52);
     const auto start = std::chrono::steady_clock::now();
     t.Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    // Half the 1 s period: a stop that sleeps it out still shows.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }

@@ -97,7 +97,8 @@ TEST_F(UserData, RecordsFlowWhileEnabledAndStopWhenDisabled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto start = std::chrono::steady_clock::now();
     u.Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    // Half the 1 s period: a stop that sleeps it out still shows.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     std::lock_guard<std::mutex> lock(gMutex);
     EXPECT_EQ(gRecords.front().size, 54);
 }

@@ -58,11 +58,15 @@ TEST(BoardClock, ARootRunsOneClockAtItsSpeedThatNeverGoesBack) {
     SpeedEnv fast("100");
     BoardClockStart();
     EXPECT_EQ(BoardClockSpeed(), 100.0);
+    // Set against the real time that passed, since a loaded machine oversleeps.
+    const auto before = std::chrono::steady_clock::now();
     const int64_t a = BoardWallTimeMs();
     std::this_thread::sleep_for(200ms);
     const int64_t b = BoardWallTimeMs();
+    const int64_t realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
     EXPECT_GE(b - a, 19000);
-    EXPECT_LT(b - a, 40000);
+    EXPECT_LE(b - a, 100 * realMs + 1000) << "real " << realMs << " ms";
     // A start at another speed goes on from where the clock stands.
     {
         SpeedEnv slow("1");

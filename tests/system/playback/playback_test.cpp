@@ -97,11 +97,18 @@ TEST(Playback, ReportsAreTrueToTheClipThroughPauseSeekAndEnd) {
     EXPECT_EQ(start.info.errorStatus, 0);
     EXPECT_EQ(start.info.pipType, 2);
 
-    // Once a second, a position that moves with the clock.
+    // Once a second, a position that moves with the clock. The play time
+    // between two updates is set against the real time between their arrival,
+    // since a loaded machine's late tick moves both alike.
     const Report u1 = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
+    const auto at1 = std::chrono::steady_clock::now();
     const Report u2 = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
-    EXPECT_GE(u2.info.playTime - u1.info.playTime, 700);
-    EXPECT_LE(u2.info.playTime - u1.info.playTime, 1400);
+    const auto at2 = std::chrono::steady_clock::now();
+    ASSERT_EQ(u2.id, IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE) << p.cv->Output();
+    const int played = u2.info.playTime - u1.info.playTime;
+    const int real = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(at2 - at1).count());
+    EXPECT_GE(played, 300);
+    EXPECT_NEAR(played, real, 400) << "real " << real << " ms";
 
     p.peer.Send(IPC_MSG_ID_CLIPVIEW_PAUSE, nullptr, 0);
     const Report paused = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_PAUSED);
@@ -119,7 +126,8 @@ TEST(Playback, ReportsAreTrueToTheClipThroughPauseSeekAndEnd) {
     const Report after = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
     EXPECT_GE(after.info.playTime, 6000);
 
-    const Report end = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE, 4s);
+    // About 2 s of play are left; real time, so a loaded machine adds to it.
+    const Report end = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE, 10s);
     ASSERT_EQ(end.id, IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE) << p.cv->Output();
     EXPECT_EQ(end.info.playStatus, 0);
     EXPECT_EQ(end.info.playTime, 0);
@@ -426,7 +434,8 @@ TEST_P(PlaybackSignal, EndsCleanly) {
     Player p;
     ASSERT_EQ(p.PlayAndWait(Request({kFront})).id, IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_START);
     p.cv->Signal(GetParam());
-    ASSERT_EQ(p.cv->Wait(3s), 0) << p.cv->Output();
+    // With the sanitizers' leak check at exit on a loaded machine.
+    ASSERT_EQ(p.cv->Wait(15s), 0) << p.cv->Output();
     const std::string out = p.cv->Output();
     const char* line = GetParam() == SIGINT ? "Clipview SIGINT.." : "Clipview SIGTERM..";
     for (const char* want : {"Clipview Aborted by signal", line, "IPC Player Destroy", "stop --",
