@@ -48,6 +48,7 @@ class Device(unittest.TestCase):
     def stop_by_phone(self):
         self.peer.stream_stops()
         self.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         r, sent = self.ask("/setcommand", {"command": "recstop"})
         self.assertEqual([x.id for x in sent], [1186, 1192, 1189])
 
@@ -98,6 +99,7 @@ class Device(unittest.TestCase):
         self.peer.answer(1181, lambda r: self.peer.send(7000, 7002, phonetest.config_record(
             values, "2026-03-01 10:00:00")))
         mark = self.peer.mark()
+        self.pb.recording_settled()
         r, sent = self.ask("/getconfiguration")
         self.assertEqual([x.id for x in sent], [1189, 1181])
         self.assertEqual(sent[0].int(), 1)
@@ -139,6 +141,7 @@ class Device(unittest.TestCase):
     def test_commands_and_their_records(self):
         self.peer.stream_stops()
         self.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         _, sent = self.ask("/setcommand", {"command": "recstop", "param": 2})
         self.assertEqual([x.id for x in sent], [1186, 1192, 1189])
         self.assertEqual(sent[2].int(), 2)
