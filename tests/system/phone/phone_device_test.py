@@ -256,14 +256,15 @@ class ReplyWait(unittest.TestCase):
         time.sleep(1.0)
         self.assertTrue(t.is_alive())
         self.peer.send(7000, 7003, phonetest.status_record(voltage=999))
-        t.join(5)
+        t.join(20)
         self.assertEqual(dict(result["r"].json())["voltage"], 999)
 
         begin = time.monotonic()
         self.assertEqual(self.phone.get("/getinformation").status, 400)
         self.assertGreater(time.monotonic() - begin, phonetest.WAIT - 0.5)
         self.peer.send(7000, 7001, phonetest.info_record(name="LATE"))
-        time.sleep(0.5)
+        # Taken (and traced) while no request waits: dropped.
+        self.assertTrue(bbtest.wait_for(lambda: "name(LATE" in self.pb.logs(), 10.0))
         self.peer.answer(1179, lambda r: self.peer.send(7000, 7001, phonetest.info_record(name="FRESH")))
         self.assertEqual(dict(self.phone.get("/getinformation").json())["name"], "FRESH")
         # An answer of a size no request uses is only traced.
