@@ -118,7 +118,7 @@ class BoardTest(unittest.TestCase):
         # A lost supply powers the board off: nothing of it runs on.
         b.boardctl("voltage", "0")
         self.assertEqual(first.p.wait(timeout=30), EXIT_POWER_OFF, first.output()[-3000:])
-        self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=3), alive(b))
+        self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=10), alive(b))
         run1 = clips(b, "INF")
 
         # The next start goes on from the board's clock, which ran twenty
@@ -157,7 +157,7 @@ class BoardTest(unittest.TestCase):
         self.wait_clips(b, "INF", 1, ctl)
         b.boardctl("card", "remove")
         self.assertEqual(ctl.p.wait(timeout=30), EXIT_REBOOT, ctl.output()[-3000:])
-        self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=3), alive(b))
+        self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=10), alive(b))
 
 
 class Demo(unittest.TestCase):

@@ -64,6 +64,9 @@ class GpsDrive(unittest.TestCase):
         feed = subprocess.run([bbtest.program("boardctl"), "-r", self.board.root, "gps", DRIVE],
                               env=dict(os.environ, BB_SIM_SPEED="20"), capture_output=True, text=True)
         self.assertEqual(feed.returncode, 0, feed.stderr)
+        # The driver's thread may still be reading the port behind the feed.
+        self.wait(lambda: len(self.clock_sets()) > before and "GPS Time Update." in self.output()
+                  and "[EVENT] GPS Receive OK." in self.output(), "the first fix", 20.0)
         self.assertEqual(len(self.clock_sets()), before + 1, "one synchronisation")
         self.assertEqual(self.output().count("GPS Time Update."), 1)
         self.assertIn("[EVENT] GPS Receive OK.", self.output())

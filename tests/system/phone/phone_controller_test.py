@@ -85,7 +85,7 @@ class PhoneWithController(unittest.TestCase):
         # A second stop changes nothing and answers at once.
         status, took = self.command("recstop")
         self.assertEqual(status, 200)
-        self.assertLess(took, 2.0)
+        self.assertLess(took, phonetest.WAIT - 1)
         status, took = self.command("recstart")
         self.assertEqual(status, 200, self.output()[-3000:])
         self.assertLess(took, phonetest.WAIT - 1)

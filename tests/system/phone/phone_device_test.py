@@ -48,6 +48,7 @@ class Device(unittest.TestCase):
     def stop_by_phone(self):
         self.peer.stream_stops()
         self.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         r, sent = self.ask("/setcommand", {"command": "recstop"})
         self.assertEqual([x.id for x in sent], [1186, 1192, 1189])
 
@@ -98,6 +99,7 @@ class Device(unittest.TestCase):
         self.peer.answer(1181, lambda r: self.peer.send(7000, 7002, phonetest.config_record(
             values, "2026-03-01 10:00:00")))
         mark = self.peer.mark()
+        self.pb.recording_settled()
         r, sent = self.ask("/getconfiguration")
         self.assertEqual([x.id for x in sent], [1189, 1181])
         self.assertEqual(sent[0].int(), 1)
@@ -139,6 +141,7 @@ class Device(unittest.TestCase):
     def test_commands_and_their_records(self):
         self.peer.stream_stops()
         self.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         _, sent = self.ask("/setcommand", {"command": "recstop", "param": 2})
         self.assertEqual([x.id for x in sent], [1186, 1192, 1189])
         self.assertEqual(sent[2].int(), 2)
@@ -253,14 +256,15 @@ class ReplyWait(unittest.TestCase):
         time.sleep(1.0)
         self.assertTrue(t.is_alive())
         self.peer.send(7000, 7003, phonetest.status_record(voltage=999))
-        t.join(5)
+        t.join(20)
         self.assertEqual(dict(result["r"].json())["voltage"], 999)
 
         begin = time.monotonic()
         self.assertEqual(self.phone.get("/getinformation").status, 400)
         self.assertGreater(time.monotonic() - begin, phonetest.WAIT - 0.5)
         self.peer.send(7000, 7001, phonetest.info_record(name="LATE"))
-        time.sleep(0.5)
+        # Taken (and traced) while no request waits: dropped.
+        self.assertTrue(bbtest.wait_for(lambda: "name(LATE" in self.pb.logs(), 10.0))
         self.peer.answer(1179, lambda r: self.peer.send(7000, 7001, phonetest.info_record(name="FRESH")))
         self.assertEqual(dict(self.phone.get("/getinformation").json())["name"], "FRESH")
         # An answer of a size no request uses is only traced.

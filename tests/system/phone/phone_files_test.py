@@ -16,7 +16,7 @@ class Files(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.pb = pb = phonetest.PhoneBoard(speed=5)
-        time.sleep(2.0)
+        assert bbtest.wait_for(lambda: len(cls.inf()) >= 3, 20.0), "some clips on the card:\n" + pb.logs()[-2000:]
         cls.phone = pb.phone
         assert cls.phone.login().status == 200
         cls.root = pb.board.root
@@ -31,12 +31,14 @@ class Files(unittest.TestCase):
     def tearDownClass(cls):
         cls.pb.close()
 
-    def inf(self):
-        return sorted(n for n in os.listdir(self.pb.board.path("/mnt/mmc/INF")) if n.endswith("_INF_1.avi"))
+    @classmethod
+    def inf(cls):
+        return sorted(n for n in os.listdir(cls.pb.board.path("/mnt/mmc/INF")) if n.endswith("_INF_1.avi"))
 
     def stop(self):
         self.pb.peer.stream_stops()
         self.pb.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         if self.phone.get("/setcommand", command="recstop").status != 200:
             raise AssertionError("the phone could not stop recording:\n" + self.pb.logs())
 

@@ -95,6 +95,7 @@ class History(unittest.TestCase):
     def test_2_bookmarks(self):
         self.pb.peer.stream_stops()
         self.pb.peer.stopped_by_recorder()
+        self.pb.recording_settled()
         self.assertEqual(self.phone.get("/setcommand", command="recstop").status, 200, self.pb.logs())
         mark = self.pb.peer.mark()
         self.assertEqual(self.phone.get("/setbookmark", name="20250102_133005_INF_1.avi", path="/mnt/mmc/INF").status,

@@ -30,10 +30,13 @@ class WithMainctl(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.pb = pb = phonetest.PhoneBoard(speed=5)
-        time.sleep(2.0)  # some clips on the card
+        inf = pb.board.path("/mnt/mmc/INF")
+        assert bbtest.wait_for(lambda: len([n for n in os.listdir(inf) if n.endswith(".avi")]) >= 3, 20.0), \
+            "some clips on the card:\n" + pb.logs()[-2000:]
         pb.peer.stream_stops()
         pb.peer.stopped_by_recorder()
         assert pb.phone.login().status == 200
+        pb.recording_settled()
         assert pb.phone.get("/setcommand", command="recstop").status == 200
         pb.peer.close()
         # The Wi-Fi manager's report is played below: without a configuration

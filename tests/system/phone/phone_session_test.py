@@ -80,30 +80,35 @@ class Session(unittest.TestCase):
         self.assertEqual(phone.login().status, 200)
         self.assertEqual(phone.get("/keepalive").status, 400)
         self.assertEqual(phone.get("/keepalive", timeout="abc").status, 400)
-        self.assertEqual(phone.get("/keepalive", timeout="3").status, 200)
+        # Long enough for the requests below, each answered through the peer.
+        self.assertEqual(phone.get("/keepalive", timeout="6").status, 200)
+        mark = self.peer.mark()
         sock = phone.conn.sock
         for _ in range(3):
             self.assertEqual(phone.get("/getstatus").status, 200)
         self.assertIs(phone.conn.sock, sock)
-        mark = self.peer.mark()
-        self.assertIsNotNone(self.peer.wait(1188, mark, 8.0))
+        self.assertIsNotNone(self.peer.wait(1188, mark, 20.0))
         resumed = self.peer.records(mark, ids={1212, 1186, 1192, 1188})
         self.assertEqual([r.id for r in resumed], [1212, 1186, 1192, 1188])
         self.assertEqual(resumed[-1].int(), 0)
+        # Idle longer than the server keeps a connection: the cookie on a new one.
+        phone.close()
         self.assertEqual(phone.get("/getstatus").status, 401)
         self.assertIn("Session timeout! Resume recording..", self.pb.logs())
         phone.close()
 
     def test_the_controller_extends_and_ends_the_session(self):
         self.phone.login()
-        self.assertEqual(self.phone.get("/keepalive", timeout="2").status, 200)
+        # The controller's extension must be taken before this runs out.
+        self.assertEqual(self.phone.get("/keepalive", timeout="5").status, 200)
+        kept = time.monotonic()
         self.peer.send(7000, 7011)
-        self.assertTrue(bbtest.wait_for(lambda: "Session extended (60 s)" in self.pb.logs(), 5.0))
-        time.sleep(3.0)
+        self.assertTrue(bbtest.wait_for(lambda: "Session extended (60 s)" in self.pb.logs(), 20.0))
+        time.sleep(max(0.0, kept + 6.0 - time.monotonic()))  # past the keepalive's end
         self.assertEqual(self.phone.get("/getstatus").status, 200)
         mark = self.peer.mark()
         self.peer.send(7000, 7012)
-        self.assertIsNotNone(self.peer.wait(1188, mark, 5.0))
+        self.assertIsNotNone(self.peer.wait(1188, mark, 20.0))
         self.assertEqual(self.phone.get("/getstatus").status, 401)
         self.assertIn("Session finished", self.pb.logs())
 

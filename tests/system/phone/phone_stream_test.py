@@ -141,6 +141,7 @@ class Stream(unittest.TestCase):
         self.assertIsNone(self.pb.recorder.proc.poll())
 
     def test_live_view_after_the_phone_stopped_recording(self):
+        self.pb.recording_settled()
         self.assertEqual(self.phone.get("/setcommand", command="recstop").status, 200)
         self.assertEqual(self.phone.get("/stopliveview").status, 200)
         mark = self.peer.mark()
@@ -151,6 +152,7 @@ class Stream(unittest.TestCase):
         self.assertEqual(self.phone.get("/stopliveview").status, 200)
 
     def clip(self):
+        self.pb.recording_settled()
         self.assertEqual(self.phone.get("/setcommand", command="recstop").status, 200)
         folder = self.pb.board.path("/mnt/mmc/INF")
         names = [n for n in os.listdir(folder) if n.endswith(".avi")]
@@ -225,6 +227,7 @@ class WithMainctl(unittest.TestCase):
         self.assertEqual(pb.phone.login().status, 200)
         pb.peer.stream_stops()
         pb.peer.stopped_by_recorder()
+        pb.recording_settled()
         self.assertEqual(pb.phone.get("/setcommand", command="recstop").status, 200)
         pb.peer.close()
         os.unlink(pb.board.path("/mnt/blackbox/bin/network_ap.cfg"))
@@ -239,6 +242,7 @@ class WithMainctl(unittest.TestCase):
         # before it counts itself recording is answered without a stream.
         self.assertTrue(bbtest.wait_for(lambda: "AppRecordStart end." in self.mainctl_log(), 15.0))
         self.assertTrue(bbtest.wait_for(lambda: self.pb.logs().count("Elapse Record Start End") >= 2, 15.0))
+        self.started = time.monotonic()  # the controller's own start, logged once done
         self.port = phonetest.free_port()
 
     def mainctl_log(self):
@@ -260,6 +264,7 @@ class WithMainctl(unittest.TestCase):
         self.assertEqual((got["streams"][0]["width"], got["streams"][0]["height"]), (1920, 1080))
         self.assertGreaterEqual(len(got["frames"]), 3)
         self.assertEqual(phone.get("/stopliveview").status, 200)
+        phonetest.recording_settled(self.started)
         self.assertEqual(phone.get("/setcommand", command="recstop").status, 200)
         folder = self.pb.board.path("/mnt/mmc/INF")
         name = max((n for n in os.listdir(folder) if n.endswith(".avi")),

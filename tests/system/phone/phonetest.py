@@ -16,6 +16,9 @@ import bbtest
 
 PASSWORD = "50962703"
 WAIT = 10.0  # the recorder's one reply wait
+# The recorder holds a stop until its recording has run 5 s; past this a
+# phone's stop gets the whole reply wait for itself.
+STABLE = 5.5
 
 # Record layouts, as offsets and widths.
 INFO_FIELDS = [("name", 0, 32), ("company", 32, 32), ("model", 64, 32), ("version", 96, 32),
@@ -49,6 +52,13 @@ def stop_process(proc, timeout=20.0):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+
+
+def recording_settled(started):
+    """Returns once a recording seen started at `started` (monotonic time,
+    taken when its start was reported) is past the recorder's hold of a
+    stop."""
+    time.sleep(max(0.0, started + STABLE - time.monotonic()))
 
 
 def free_port():
@@ -188,6 +198,8 @@ class Recorder:
         peer.send(4000, 4001, info or SMALL_INFO)
         if peer.wait(1097, mark, 15.0) is None:
             raise AssertionError("no started report:\n" + self.output())
+        # The report follows the start, so the recording is at least this old.
+        self.started = time.monotonic()
         if not bbtest.wait_for(self.listening, 10.0):
             raise AssertionError("no HTTP server:\n" + self.output())
 
@@ -323,6 +335,10 @@ class PhoneBoard:
 
     def logs(self):
         return self.recorder.output()
+
+    def recording_settled(self):
+        """Before a phone's stop of the recording this board started."""
+        recording_settled(self.recorder.started)
 
     def close(self):
         self.phone.close()

@@ -24,6 +24,10 @@ class PlayerBesideController(unittest.TestCase):
         self.procs = []
         self.out = self.board.path("/run/clipview.out")
         env = dict(self.board.env, PLAY_TRACE="1", BB_DEBUG_PLAYER="1")
+        if "TSAN_OPTIONS" in env:
+            # ThreadSanitizer sleeps 1 s before a process exits, as long as the
+            # controller's teardown waits before it kills the player.
+            env["TSAN_OPTIONS"] += ":atexit_sleep_ms=0"
         with open(self.out, "wb") as f:
             # Started from the program folder, as the controller's own start does.
             self.player = subprocess.Popen([os.path.join(self.bin, "clipview")], env=env, stdout=f,

@@ -150,7 +150,9 @@ class RecordingControl(OnBoard):
         at = self.out.mark()
         self.send(1098, struct.pack("<i", 0))  # stopped, with no stop asked
         self.out.wait("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(-1)", at)
-        self.assertEqual(self.status_recmode(), 0)
+        # The controller clears its state just after that line, on another
+        # thread than the one that answers the status.
+        self.assertTrue(bbtest.wait_for(lambda: self.status_recmode() == 0, 10.0))
         # Nothing is started again, and no watch timer resets the unit.
         self.assertFalse(any("[STANDIN] command" in l for l in self.out.since(at)))
         self.assertIsNone(self.proc.poll())
