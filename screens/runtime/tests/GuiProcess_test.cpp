@@ -123,6 +123,8 @@ TEST_F(Panelview, HelpPrintsTheUsageAndTouchesNothing) {
 TEST_F(Panelview, RunsUntilTerminatedAndShowsItsScreen) {
     bbtest::TestProcess p({Program(), "-s", "NORMAL"}, board_.Env());
     ASSERT_TRUE(p.WaitOutput("[GUI] run IPC Gui Thread : 5\n", 10s)) << p.Output();
+    // The two threads print their start lines in either order.
+    ASSERT_TRUE(p.WaitOutput("[GUI] run Gui Ui Thread\n", 10s)) << p.Output();
     const std::string out = p.Output();
     for (const char* line :
          {"Start Mode - NORMAL(5)\n", "Gui start. type:5\n", "[GUI] SDL_Init() OK\n", "[GUI] IMG_Init() OK\n",
