@@ -195,7 +195,6 @@ void GrabRemoveStop() {
     signal(SIGTERM, SIG_DFL);
 }
 
-bool GrabStopRequested() { return gStop != 0; }
 int GrabStopSignal() { return gStop; }
 
 void GrabWaitStop() {

@@ -55,7 +55,6 @@ void GrabPutText(void* s, const char* key, const std::string& text);
 // for GrabWaitStop to take.
 void GrabInstallStop();
 void GrabRemoveStop();
-bool GrabStopRequested();
 // Takes a stop signal, waiting 100 ms at a time, until the stop flag is set.
 void GrabWaitStop();
 // The signal that set the flag, 0 before.
