@@ -37,6 +37,9 @@ protected:
         }
         return out;
     }
+    // A death test forks: a driver thread holding a lock then (stdout's, its
+    // own) would leave the child stuck on it. Neither power path needs them.
+    static void EndDriverThreads() { DeviceDrvDeinitAll(); }
     bbtest::TestBoard board;
 };
 
@@ -131,6 +134,7 @@ TEST_F(DriverManager, ReleasingThePowerHoldLineEndsTheHostBoardUnlessTheSupplyHo
         }
         return false;
     };
+    EndDriverThreads();
     EXPECT_EXIT(DeviceDrvPowerOff(), ::testing::ExitedWithCode(kBoardExitPowerOff), "");
     EXPECT_TRUE(journaled(" power off"));
     board.Write("/run/dc_in", "1");
@@ -139,6 +143,7 @@ TEST_F(DriverManager, ReleasingThePowerHoldLineEndsTheHostBoardUnlessTheSupplyHo
 }
 
 TEST_F(DriverManager, RebootDisarmsThePmicWatchdogAndEndsTheHostBoard) {
+    EndDriverThreads();
     EXPECT_EXIT(DeviceDrvSystemReboot(), ::testing::ExitedWithCode(kBoardExitReboot), "");
     EXPECT_EQ(board.Read("/sys/devices/platform/pmic-watchdog/enable"), "0");
     std::string all;
