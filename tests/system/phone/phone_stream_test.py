@@ -80,8 +80,12 @@ class Stream(unittest.TestCase):
     def recording_file(self):
         """The clip being written on the card, and its size."""
         folder = self.pb.board.path("/mnt/mmc/INF")
-        tmp = [n for n in os.listdir(folder) if n.endswith(".tmp")]
-        return (tmp[0], os.path.getsize(os.path.join(folder, tmp[0]))) if tmp else (None, 0)
+        for name in sorted(n for n in os.listdir(folder) if n.endswith(".tmp")):
+            try:
+                return name, os.path.getsize(os.path.join(folder, name))
+            except FileNotFoundError:
+                continue  # closed (renamed) since the listing
+        return None, 0
 
     def assert_still_recording(self):
         first = self.recording_file()
