@@ -2,15 +2,17 @@
 # Installs what is needed, builds, makes a host board root and runs the
 # system in it as the unit would: the controller starts again after a reboot
 # and the demo ends when the unit powers off or on a signal.
-# BB_DEMO_ROOT names the board root (default ./board-root); BB_DEMO_BUILD=0
-# uses the programs already built in ./build.
+# BB_DEMO_ROOT names the board root (default ./board-root); BB_BUILD_DIR names
+# the build folder (default ./build); BB_DEMO_BUILD=0 uses the programs
+# already built there.
 set -eu
 cd "$(dirname "$0")/.."
+BUILD=${BB_BUILD_DIR:-build}
 if [ "${BB_DEMO_BUILD:-1}" != 0 ]; then
   ./scripts/setup.sh
   JOBS=${JOBS:-$(nproc)}
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j "$JOBS"
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j "$JOBS"
 fi
 ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
 # A second demo on a running board root would put its inputs back under the
@@ -20,14 +22,14 @@ if [ -e "$ROOT/run/mainctl.pid" ] && ! flock -n "$ROOT/run/mainctl.pid" true; th
        "instance its own BB_DEMO_ROOT, BB_IPC_KEY and BB_HTTP_PORT"
   exit 1
 fi
-./build/bin/boardctl init "$ROOT"
+"$BUILD/bin/boardctl" init "$ROOT"
 ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
-echo "board root: $ROOT (change it while the system runs: build/bin/boardctl -r $ROOT ...)"
+echo "board root: $ROOT (change it while the system runs: $BUILD/bin/boardctl -r $ROOT ...)"
 if [ "${BB_DEMO_DRIVE:-0}" = 1 ]; then
   # The recorded drive into the GPS port, once the controller has opened it.
   (while [ ! -e "$ROOT/dev/ttyS4.owner" ]; do sleep 0.2; done
-   ./build/bin/boardctl -r "$ROOT" gps tests/system/gpsdrive/drive.nmea) &
+   "$BUILD/bin/boardctl" -r "$ROOT" gps tests/system/gpsdrive/drive.nmea) &
 fi
 echo "access point pass phrase of this unit: the WPAPSK line of $ROOT/mnt/blackbox/bin/network_ap.cfg"
 MAINCTL=$ROOT/mnt/blackbox/bin/mainctl
