@@ -63,7 +63,7 @@ const Verb kVerbs[] = {
     {"motion", "motion", 0, 0, true, BoardctlMotion},
     {"key", "key manual|mic|wifi|format short|long|hold MS", 2, 3, true, Key},
     {"netconfig", "netconfig FILE", 1, 1, false, NetConfig},
-    {"gps", "gps FILE|-", 1, 1, true, Gps},
+    {"gps", "gps FILE|- [keep-time]", 1, 2, true, Gps},
     {"rearcam", "rearcam plug [CODE]|unplug", 1, 2, true, Rearcam},
     {"screen", "screen FILE.png", 1, 1, true, Screen},
     {"touch", "touch X Y [hold MS]", 2, 4, true, BoardctlTouch},
@@ -74,7 +74,8 @@ void Usage(FILE* out) {
     for (const Verb& v : kVerbs) fprintf(out, "       boardctl %s%s\n", v.needsRoot ? "[-r DIR] " : "", v.usage);
     fprintf(out,
             "DIR defaults to $BB_BOARD_ROOT. VOLTS is the supply as the controller reports it;\n"
-            "G is the shock's peak in g (0.1 to 2, default 1.5).\n");
+            "G is the shock's peak in g (0.1 to 2, default 1.5). gps replays a recorded drive at the\n"
+            "board clock's speed, its dates and times moved to the board's now unless keep-time.\n");
 }
 
 int Vprint(int code, const char* format, va_list ap) {
@@ -264,7 +265,13 @@ int NetConfig(const BoardctlCall& c) {
 
 int Screen(const BoardctlCall& c) { return BoardctlScreen(c.root, c.args[0]); }
 
-int Gps(const BoardctlCall& c) { return BoardctlGps(c.root, c.args[0].c_str()); }
+int Gps(const BoardctlCall& c) {
+    const bool keep = c.args.size() == 2;
+    if (keep && c.args[1] != "keep-time") {
+        return BoardctlRefuse("gps: '%s' is not keep-time; usage: boardctl gps FILE|- [keep-time]", c.args[1].c_str());
+    }
+    return BoardctlGps(c.root, c.args[0].c_str(), keep);
+}
 
 int Rearcam(const BoardctlCall& c) {
     const int rc = BoardctlRearcam(c.root, c.args[0].c_str(), c.args.size() == 2 ? c.args[1].c_str() : nullptr);

@@ -10,15 +10,27 @@
 #include <cstring>
 #include <ctime>
 
+#include "BoardClock.h"
 #include "BoardInit.h"
 #include "BoardPath.h"
 #include "BoardSerial.h"
+#include "boardctl_nmea.h"
 
 namespace {
 
-void SleepMs(long ms) {
-    struct timespec ts {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+double MonotonicMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void SleepUntilMs(double ms) {
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(ms / 1000.0);
+    ts.tv_nsec = static_cast<long>((ms - static_cast<double>(ts.tv_sec) * 1000.0) * 1e6);
+    if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+    if (ts.tv_nsec < 0) ts.tv_nsec = 0;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
 
@@ -44,7 +56,7 @@ void DrainPort(int fd) {
 
 }  // namespace
 
-int BoardctlGps(const std::string& root, const char* file) {
+int BoardctlGps(const std::string& root, const char* file, bool keepTime) {
     BoardSetRoot(root);
     signal(SIGPIPE, SIG_IGN);
     FILE* in = strcmp(file, "-") == 0 ? stdin : fopen(file, "re");
@@ -59,27 +71,42 @@ int BoardctlGps(const std::string& root, const char* file) {
         if (in != stdin) fclose(in);
         return 1;
     }
-    double speed = 1;
-    if (const char* env = getenv("BB_SIM_SPEED")) {
-        const double v = strtod(env, nullptr);
-        if (v >= 1 && v <= 1000) speed = v;
-    }
+    // Rounded up: the clock the first fix sets never steps back.
+    NmeaTimeShift shift([] { return (BoardWallTimeMs() + 999) / 1000; });
+    // Paced on the board's clock: each line 10 ms after the one before and
+    // each RMC sentence a second after the one before, divided by the
+    // board's speed as it is at that line. Every line has its due time, so a
+    // late wake-up does not slow the rest of the drive.
+    int64_t boardMs = 0, lastRmcMs = -1;
+    double dueMs = MonotonicMs();
+    bool first = true;
     char line[1024];
     int rc = 0;
     while (fgets(line, sizeof line, in) != nullptr) {
         size_t n = strcspn(line, "\r\n");
         line[n] = '\0';
         if (n <= 2) continue;
+        const bool rmc = strstr(line, "RMC,") != nullptr;
+        if (!first) {
+            int64_t next = boardMs + 10;
+            if (rmc && lastRmcMs >= 0 && next < lastRmcMs + 1000) next = lastRmcMs + 1000;
+            dueMs += static_cast<double>(next - boardMs) / BoardClockSpeed();
+            boardMs = next;
+            // Far behind (a stopped feeder, a slow pipe): the drive goes on from now.
+            const double now = MonotonicMs();
+            if (now > dueMs + 1000) dueMs = now;
+            SleepUntilMs(dueMs);
+        }
+        first = false;
+        if (rmc) lastRmcMs = boardMs;
         // A receiver ends every sentence with CR LF.
-        std::string out = std::string(line, n) + "\r\n";
+        const std::string out = (keepTime ? std::string(line, n) : shift.Apply(std::string(line, n))) + "\r\n";
         if (!WriteAll(fd, out.data(), out.size())) {
             fprintf(stderr, "boardctl: the GPS port closed\n");
             rc = 1;
             break;
         }
         DrainPort(fd);
-        const bool rmc = strstr(line, "RMC,") != nullptr;
-        SleepMs(rmc ? static_cast<long>(1000 / speed) : 10);
     }
     if (in != stdin) fclose(in);
     close(fd);

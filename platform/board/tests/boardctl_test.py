@@ -1,12 +1,23 @@
 """boardctl makes a board root and changes its values while programs run."""
+import calendar
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import tty
 import unittest
 
 import bbtest
+
+
+def nmea(body):
+    s = 0
+    for c in body:
+        s ^= ord(c)
+    return "$%s*%02X" % (body, s)
 
 
 class Boardctl(unittest.TestCase):
@@ -121,6 +132,68 @@ class Boardctl(unittest.TestCase):
             cfg = b.read("/mnt/blackbox/bin/network_ap.cfg")
             subprocess.run([bbtest.program("boardctl"), "init", b.root], check=True)
             self.assertEqual(b.read("/mnt/blackbox/bin/network_ap.cfg"), cfg)
+
+    def test_a_replayed_drive_reads_the_board_clocks_time_unless_kept(self):
+        with bbtest.Board() as b:
+            # This test owns the GPS port, as the controller would.
+            master, far = os.openpty()
+            self.addCleanup(os.close, master)
+            self.addCleanup(os.close, far)
+            tty.setraw(far)
+            os.symlink(os.ttyname(far), b.path("/dev/ttyS4"))
+            with open(b.path("/dev/ttyS4.owner"), "w") as f:
+                f.write("%d\n" % os.getpid())
+            # The board's clock stands at 23:59:58 on 4 July 2031 (its anchor
+            # lies ahead of the host's time) and runs a hundred times faster.
+            board = calendar.timegm((2031, 7, 4, 23, 59, 58))
+            host = int(time.time() * 1000) + 3600 * 1000
+            with open(b.path("/run/clock"), "w") as f:
+                f.write("%d %d 100\n" % (host, board * 1000))
+            drive = [nmea("GPGGA,080000.00,3733.7800,N,12658.9200,E,1,08,1.01,38.2,M,18.5,M,,"),
+                     nmea("GPGSA,A,3,03,07,08,11,19,22,30,31,,,,,1.82,1.01,1.51"),
+                     nmea("GPRMC,080000.00,A,3733.7800,N,12658.9200,E,10.0,45.0,140326,,,A"),
+                     nmea("GPRMC,080001.00,A,3733.7900,N,12658.9300,E,10.0,45.0,140326,,,A"),
+                     nmea("GPRMC,080002,A,3733.8000,N,12658.9400,E,10.0,45.0,140326,,,A"),
+                     nmea("GPZDA,080003.00,14,03,2026,00,00"),
+                     nmea("GPGGA,080002.50,,,,,0,00,99.99,,,,,,"),
+                     nmea("GPRMC,,V,,,,,,,,,,N"),
+                     nmea("GPRMC,080004.00,A,3733.8100,N,12658.9500,E,10.0,45.0,140326,,,A")[:-2] + "00",
+                     nmea("PUBX,00,080004.00,3733.8100,N")]
+            moved = [nmea("GPGGA,235958.00,3733.7800,N,12658.9200,E,1,08,1.01,38.2,M,18.5,M,,"),
+                     drive[1],
+                     nmea("GPRMC,235958.00,A,3733.7800,N,12658.9200,E,10.0,45.0,040731,,,A"),
+                     nmea("GPRMC,235959.00,A,3733.7900,N,12658.9300,E,10.0,45.0,040731,,,A"),
+                     nmea("GPRMC,000000,A,3733.8000,N,12658.9400,E,10.0,45.0,050731,,,A"),
+                     nmea("GPZDA,000001.00,05,07,2031,00,00"),
+                     nmea("GPGGA,000000.50,,,,,0,00,99.99,,,,,,"),
+                     drive[7], drive[8], drive[9]]
+            log = b.path("/tmp/drive.nmea")
+            with open(log, "w") as f:
+                f.write("\n".join(drive) + "\n")
+
+            def replay(*extra):
+                r = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "gps", log] + list(extra),
+                                   capture_output=True, text=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                got = b""
+                while select.select([master], [], [], 0)[0]:
+                    got += os.read(master, 4096)
+                return got.decode().split("\r\n")
+
+            self.assertEqual(replay(), moved + [""])
+            self.assertEqual(replay("keep-time"), drive + [""])
+
+            r = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "gps", log, "keep"], capture_output=True,
+                               text=True)
+            self.assertEqual((r.returncode, r.stderr.count("\n")), (2, 1), r.stderr)
+            ended = subprocess.Popen(["true"])
+            ended.wait()
+            with open(b.path("/dev/ttyS4.owner"), "w") as f:
+                f.write("%d\n" % ended.pid)
+            r = subprocess.run([bbtest.program("boardctl"), "-r", b.root, "gps", log], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("/dev/ttyS4 was left by a program that has ended", r.stderr)
+            self.assertFalse(select.select([master], [], [], 0)[0], "nothing written")
 
     def test_the_card_is_taken_out_and_put_back(self):
         with bbtest.Board() as b:

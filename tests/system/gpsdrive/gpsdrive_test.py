@@ -1,5 +1,6 @@
 """The whole system on a board root with a recorded drive replayed into its
-GPS port by `boardctl gps`: the first fix sets the board clock once, the
+GPS port by `boardctl gps` at the board's speed, its times moved to the
+board's (or kept when asked): the first fix sets the board clock once, the
 recorder's clips carry the speed in their per-frame records beside the
 frames (and ffprobe still reads them), and the rear camera plugged in and
 pulled out through `boardctl rearcam` restarts the recording."""
@@ -56,23 +57,48 @@ class GpsDrive(unittest.TestCase):
                 out.append((struct.unpack_from("<f", body, 56)[0], struct.unpack_from("<f", body, 60)[0]))
         return out, frames
 
+    def board_time(self):
+        """The board's clock now, from the root's anchor (host ms, board ms, speed)."""
+        host, board, speed = self.board.read("/run/clock").split()
+        return (int(board) + (time.time() * 1000 - int(host)) * float(speed)) / 1000
+
+    def clip_names(self):
+        """The front clips' names without their extension (a clip being written ends in .tmp)."""
+        return sorted({os.path.splitext(os.path.basename(c))[0] for c in glob.glob(self.board.path("/mnt/mmc/INF/*"))})
+
+    def feed(self, *extra, **kw):
+        # The replay takes the board's own speed: a speed of its own is not used.
+        return subprocess.run([bbtest.program("boardctl"), "-r", self.board.root, "gps"] + list(extra),
+                              env=dict(os.environ, BB_SIM_SPEED="1"), capture_output=True, text=True, **kw)
+
     def test_a_replayed_drive_sets_the_clock_once_and_the_clips_carry_its_speed(self):
         self.wait(lambda: os.path.exists(self.board.path("/dev/ttyS4.owner")), "the GPS port")
         self.wait(lambda: glob.glob(self.board.path("/mnt/mmc/INF/*.avi")), "a first clip")
         before = len(self.clock_sets())
         self.assertEqual(before, 1, "the clock chip's time at start")
-        feed = subprocess.run([bbtest.program("boardctl"), "-r", self.board.root, "gps", DRIVE],
-                              env=dict(os.environ, BB_SIM_SPEED="20"), capture_output=True, text=True)
+        clips_before = self.clip_names()
+        started = self.board_time()
+        feed = self.feed(DRIVE)
         self.assertEqual(feed.returncode, 0, feed.stderr)
+        ended = self.board_time()
         # The driver's thread may still be reading the port behind the feed.
         self.wait(lambda: len(self.clock_sets()) > before and "GPS Time Update." in self.output()
                   and "[EVENT] GPS Receive OK." in self.output(), "the first fix", 20.0)
         self.assertEqual(len(self.clock_sets()), before + 1, "one synchronisation")
         self.assertEqual(self.output().count("GPS Time Update."), 1)
         self.assertIn("[EVENT] GPS Receive OK.", self.output())
-        # The fix was at 08:00:10 UTC on 14 March 2026, the time zone's offset added.
+        # The drive was moved to the board's time: its first fix, ten seconds
+        # in, reads the board clock of ten seconds after the feed began.
         t = int(self.clock_sets()[-1].split()[-1])
-        self.assertEqual(time.gmtime(t)[:3], (2026, 3, 14))
+        self.assertLessEqual(started + 10 - 1, t)
+        self.assertLessEqual(t, started + 110)
+        # At the board's pace the feed's last fix, 109 s after that one, comes
+        # about as much board time later (at the caller's speed of 1 it would
+        # be twenty times that).
+        self.assertLess(ended - t, 109 + 100)
+        # Clips after the fix sort after those before it.
+        self.wait(lambda: len(self.clip_names()) > len(clips_before) + 1, "clips after the fix")
+        self.assertEqual(self.clip_names()[:len(clips_before)], clips_before)
 
         def speeds():
             best = 0.0
@@ -94,6 +120,18 @@ class GpsDrive(unittest.TestCase):
         self.assertEqual(probe.returncode, 0, probe.stderr)
         self.assertEqual(probe.stderr, "")
         self.assertEqual(int(probe.stdout), frames)
+
+    def test_a_drive_replayed_with_its_own_time_sets_the_clock_to_it(self):
+        self.wait(lambda: os.path.exists(self.board.path("/dev/ttyS4.owner")), "the GPS port")
+        before = len(self.clock_sets())
+        with open(DRIVE) as f:
+            first_fixes = "".join(f.readlines()[:7 * 15])
+        feed = self.feed("-", "keep-time", input=first_fixes)
+        self.assertEqual(feed.returncode, 0, feed.stderr)
+        self.wait(lambda: len(self.clock_sets()) > before, "the first fix", 20.0)
+        # The fix was at 08:00:10 UTC on 14 March 2026, the time zone's offset (0) added.
+        t = int(self.clock_sets()[-1].split()[-1])
+        self.assertEqual(time.gmtime(t)[:6], (2026, 3, 14, 8, 0, 10))
 
     def test_a_rear_camera_plugged_in_and_pulled_out_restarts_the_recording(self):
         self.wait(lambda: glob.glob(self.board.path("/mnt/mmc/INF/*_1.avi")), "a first clip")
