@@ -496,18 +496,23 @@ int UploadStored(const char*, long long, void* ud) {
 
 }  // namespace
 
+int QZX_HttpPort(const QZX_HTTP_PARAM* param) {
+    int port = param != nullptr ? param->port : 0;
+    if (const char* env = getenv("BB_HTTP_PORT")) {
+        char* end = nullptr;
+        const long v = strtol(env, &end, 10);
+        if (end != env && *end == '\0' && v > 0 && v < 65536) port = static_cast<int>(v);
+    }
+    return port;
+}
+
 void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     if (param == nullptr) return nullptr;
     auto s = std::make_unique<Server>();
     s->param = *param;
     s->root = param->root != nullptr ? param->root : "";
     while (s->root.size() > 1 && s->root.back() == '/') s->root.pop_back();
-    int port = param->port;
-    if (const char* env = getenv("BB_HTTP_PORT")) {
-        char* end = nullptr;
-        const long v = strtol(env, &end, 10);
-        if (end != env && *end == '\0' && v > 0 && v < 65536) port = static_cast<int>(v);
-    }
+    const int port = QZX_HttpPort(param);
     // A host board never offers the phone's server beyond this machine.
     char ports[40];
     if (BoardIsHost() && !BoardRoot().empty()) {

@@ -29,6 +29,8 @@ struct QZX_HTTP_PARAM {
 
 // Creates and starts the server; a handle, or null when it cannot listen.
 void* QZX_HttpCreate(const QZX_HTTP_PARAM* param);
+// The port the server of these parameters listens on (BB_HTTP_PORT when set).
+int QZX_HttpPort(const QZX_HTTP_PARAM* param);
 // Stops it; requests that run are finished first, waits of the reply wait
 // end at once. Null does nothing. Returns 0.
 int QZX_HttpDestroy(void* handle);

@@ -123,9 +123,9 @@ void CreateServer() {
     void* s = QZX_HttpCreate(&gHttp.param);
     gHttp.server.store(s);
     if (s != nullptr) {
-        NET_TRACE(2, "BBHttp daemon stared with %d port\n", gHttp.param.port);
+        NET_TRACE(2, "BBHttp daemon stared with %d port\n", QZX_HttpPort(&gHttp.param));
     } else {
-        NET_TRACE(1, "BBHttp daemon crate FAIL. with %d port\n", gHttp.param.port);
+        NET_TRACE(1, "BBHttp daemon crate FAIL. with %d port\n", QZX_HttpPort(&gHttp.param));
     }
 }
 

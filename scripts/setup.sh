@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs every Debian package the build, the demo and the tests use.
 set -eu
-PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc
+PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc mawk
  libgtest-dev libgmock-dev
  libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev zlib1g-dev libssl-dev
  libasound2-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libts-dev

@@ -4,6 +4,7 @@ with it on a power-off or reboot, the demo script behaving as the unit does,
 and clips made by hand with `boardctl shock` and `boardctl motion`."""
 import os
 import signal
+import socket
 import subprocess
 import time
 import unittest
@@ -20,6 +21,14 @@ def clips(board, folder, ext=".avi"):
         return sorted(n for n in os.listdir(board.path("/mnt/mmc/" + folder)) if n.endswith(ext))
     except FileNotFoundError:
         return []
+
+
+def port_open(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        return True
+    except OSError:
+        return False
 
 
 def alive(board):
@@ -165,16 +174,21 @@ class Demo(unittest.TestCase):
 
     def setUp(self):
         self.b = bbtest.Board()
-        self.out = self.b.path("/tmp/demo.out")
+        self.port = free_port()
+        self.p = None
+
+    def start(self, **extra):
+        """The demo on this test's board root, its output kept in a file of its own."""
+        self.out = self.b.path("/tmp/demo.%d.out" % time.monotonic_ns())
         env = dict(os.environ, BB_DEMO_BUILD="0", BB_DEMO_ROOT=self.b.root, BB_IPC_KEY=str(self.b.key),
-                   BB_HTTP_PORT=str(free_port()), BB_SIM_SPEED="20")
+                   BB_HTTP_PORT=str(self.port), BB_SIM_SPEED="20", **extra)
         env.pop("BB_BOARD_ROOT", None)
         with open(self.out, "wb") as f:
             self.p = subprocess.Popen(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], env=env,
                                       stdout=f, stderr=subprocess.STDOUT, cwd=bbtest.SOURCE_DIR)
 
     def tearDown(self):
-        if self.p.poll() is None:
+        if self.p is not None and self.p.poll() is None:
             self.p.kill()
             self.p.wait()
         for pid in alive(self.b):
@@ -189,6 +203,7 @@ class Demo(unittest.TestCase):
         return bbtest.board_pids("mainctl", self.b.root)
 
     def test_the_demo_starts_again_after_a_reboot_and_ends_on_power_off(self):
+        self.start()
         self.assertTrue(bbtest.wait_for(lambda: clips(self.b, "INF"), timeout=30), self.output())
         first = self.controllers()
         self.b.boardctl("card", "remove")
@@ -204,6 +219,7 @@ class Demo(unittest.TestCase):
         self.assertFalse(alive(self.b))
 
     def test_a_second_demo_is_refused_and_a_signal_ends_the_first(self):
+        self.start()
         self.assertTrue(bbtest.wait_for(lambda: clips(self.b, "INF"), timeout=30), self.output())
         self.b.boardctl("ignition", "off")
         second = subprocess.run(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], capture_output=True,
@@ -217,6 +233,41 @@ class Demo(unittest.TestCase):
         self.assertEqual(self.p.wait(timeout=30), 0, self.output()[-3000:])
         self.assertIn("demo: ended by SIGTERM", self.output())
         self.assertTrue(bbtest.wait_for(lambda: not alive(self.b), timeout=5), alive(self.b))
+
+    def test_the_drive_is_replayed_on_every_run_whatever_port_file_was_left(self):
+        for run in (1, 2):
+            # A port file of a controller that has ended: the last run's, or
+            # one made here when that run took its own away.
+            if not os.path.exists(self.b.path("/dev/ttyS4.owner")):
+                ended = subprocess.Popen(["true"])
+                ended.wait()
+                with open(self.b.path("/dev/ttyS4.owner"), "w") as f:
+                    f.write("%d\n" % ended.pid)
+            self.start(BB_DEMO_DRIVE="1")
+            self.assertTrue(bbtest.wait_for(lambda: "GPS Time Update." in self.output(), timeout=60, step=0.1),
+                            "run %d:\n%s" % (run, self.output()[-3000:]))
+            self.assertNotIn("boardctl:", self.output())
+            self.b.boardctl("voltage", "0")
+            self.assertEqual(self.p.wait(timeout=30), 0, self.output()[-3000:])
+            self.assertIn("demo: the unit powered off (exit 80)", self.output())
+
+    def test_a_demo_whose_phone_port_is_taken_stops_with_the_port_it_tried(self):
+        self.start()
+        self.assertTrue(bbtest.wait_for(lambda: port_open(self.port), timeout=30, step=0.1), self.output()[-3000:])
+        with bbtest.Board() as other:
+            second = subprocess.run(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], capture_output=True,
+                                    text=True, timeout=120, cwd=bbtest.SOURCE_DIR,
+                                    env=dict(os.environ, BB_DEMO_BUILD="0", BB_DEMO_ROOT=other.root,
+                                             BB_IPC_KEY=str(other.key), BB_HTTP_PORT=str(self.port),
+                                             BB_SIM_SPEED="20"))
+            self.assertEqual(second.returncode, 1, second.stdout[-3000:] + second.stderr)
+            self.assertIn("BBHttp daemon crate FAIL. with %d port" % self.port, second.stdout)
+            self.assertIn("demo: the recorder cannot serve the phone API on port %d (BB_HTTP_PORT)" % self.port,
+                          second.stdout)
+            self.assertTrue(bbtest.wait_for(lambda: not alive(other), timeout=10), alive(other))
+            self.assertFalse(os.path.exists(other.path("/run/demo.pipe")))
+        self.assertIsNone(self.p.poll(), "the first demo runs on")
+        self.assertTrue(port_open(self.port))
 
 
 if __name__ == "__main__":
