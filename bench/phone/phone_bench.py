@@ -14,7 +14,6 @@ import argparse
 import datetime
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -73,14 +72,6 @@ function done(summary, latency, requests)
         latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000))
 end
 """
-
-
-def listening(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-        return True
-    except OSError:
-        return False
 
 
 def names(count, start):
@@ -150,7 +141,7 @@ def main():
             f.write(NGINX_CONF.format(tmp=tmp, port=nport, root=board.path("/mnt/mmc")))
         nginx = subprocess.Popen(["nginx", "-p", tmp, "-c", os.path.join(tmp, "nginx.conf")],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        assert bbtest.wait_for(lambda: listening(nport), 10.0)
+        assert bbtest.wait_for(lambda: phonetest.listening(nport), 10.0)
 
         ours_url = "http://127.0.0.1:%d/filedownload?path=/mnt/mmc/INF&name=%s" % (port, big)
         nginx_url = "http://127.0.0.1:%d/INF/%s" % (nport, big)

@@ -4,13 +4,12 @@ with it on a power-off or reboot, the demo script behaving as the unit does,
 and clips made by hand with `boardctl shock` and `boardctl motion`."""
 import os
 import signal
-import socket
 import subprocess
 import time
 import unittest
 
 import bbtest
-from phonetest import free_port, stop_process
+from phonetest import free_port, listening, stop_process
 
 EXIT_POWER_OFF, EXIT_REBOOT, EXIT_TAKEN = 80, 81, 83
 PROGRAMS = ("mainctl", "camwriter", "wlanlink")
@@ -21,14 +20,6 @@ def clips(board, folder, ext=".avi"):
         return sorted(n for n in os.listdir(board.path("/mnt/mmc/" + folder)) if n.endswith(ext))
     except FileNotFoundError:
         return []
-
-
-def port_open(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=2).close()
-        return True
-    except OSError:
-        return False
 
 
 def alive(board):
@@ -253,7 +244,7 @@ class Demo(unittest.TestCase):
 
     def test_a_demo_whose_phone_port_is_taken_stops_with_the_port_it_tried(self):
         self.start()
-        self.assertTrue(bbtest.wait_for(lambda: port_open(self.port), timeout=30, step=0.1), self.output()[-3000:])
+        self.assertTrue(bbtest.wait_for(lambda: listening(self.port), timeout=30, step=0.1), self.output()[-3000:])
         with bbtest.Board() as other:
             second = subprocess.run(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], capture_output=True,
                                     text=True, timeout=120, cwd=bbtest.SOURCE_DIR,
@@ -267,7 +258,7 @@ class Demo(unittest.TestCase):
             self.assertTrue(bbtest.wait_for(lambda: not alive(other), timeout=10), alive(other))
             self.assertFalse(os.path.exists(other.path("/run/demo.pipe")))
         self.assertIsNone(self.p.poll(), "the first demo runs on")
-        self.assertTrue(port_open(self.port))
+        self.assertTrue(listening(self.port))
 
 
 if __name__ == "__main__":

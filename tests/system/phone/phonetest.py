@@ -69,6 +69,15 @@ def free_port():
     return port
 
 
+def listening(port):
+    """Something accepts connections on that loopback port."""
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
+        return True
+    except OSError:
+        return False
+
+
 class Record:
     def __init__(self, type_, id_, data):
         self.type, self.id, self.data = type_, id_, data
@@ -204,11 +213,7 @@ class Recorder:
             raise AssertionError("no HTTP server:\n" + self.output())
 
     def listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=0.5).close()
-            return True
-        except OSError:
-            return False
+        return listening(self.port)
 
     def output(self):
         with open(self.out_path, "rb") as f:
