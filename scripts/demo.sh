@@ -3,7 +3,8 @@
 # system in it as the unit would: the controller starts again after a reboot
 # and the demo ends when the unit powers off or on a signal.
 # BB_DEMO_ROOT names the board root (default ./board-root); BB_BUILD_DIR names
-# the build folder (default ./build). Only what the demo runs is built (the
+# the build folder (default ./build); the phone API is on BB_HTTP_PORT
+# (default 8080). Only what the demo runs is built (the
 # target "demo"); BB_DEMO_BUILD=all builds the tests and benchmarks as well
 # first, BB_DEMO_BUILD=0 uses the programs already built there.
 set -eu
@@ -22,7 +23,9 @@ case ${BB_DEMO_BUILD:-1} in
     fi ;;
 esac
 ROOT=${BB_DEMO_ROOT:-$PWD/board-root}
-PORT=${BB_HTTP_PORT:-80}
+# The unit's port 80 would need root on a host.
+export BB_HTTP_PORT="${BB_HTTP_PORT:-8080}"
+PORT=$BB_HTTP_PORT
 # A second demo on a running board root would put its inputs back under the
 # first one's feet.
 if [ -e "$ROOT/run/mainctl.pid" ] && ! flock -n "$ROOT/run/mainctl.pid" true; then
@@ -35,6 +38,7 @@ ROOT=$(cd "$ROOT" && pwd)
 export BB_BOARD_ROOT="$ROOT"
 echo "board root: $ROOT (change it while the system runs: $BUILD/bin/boardctl -r $ROOT ...)"
 echo "access point pass phrase of this unit: the WPAPSK line of $ROOT/mnt/blackbox/bin/network_ap.cfg"
+echo "phone API: http://127.0.0.1:$PORT/ (docs/PHONE_API.md)"
 MAINCTL=$ROOT/mnt/blackbox/bin/mainctl
 if [ ! -x "$MAINCTL" ]; then
   echo "no controller is built yet; the board root is ready"
