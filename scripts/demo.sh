@@ -4,9 +4,9 @@
 # and the demo ends when the unit powers off or on a signal.
 # BB_DEMO_ROOT names the board root (default ./board-root); BB_BUILD_DIR names
 # the build folder (default ./build); the phone API is on BB_HTTP_PORT
-# (default 8080). Only what the demo runs is built (the
-# target "demo"); BB_DEMO_BUILD=all builds the tests and benchmarks as well
-# first, BB_DEMO_BUILD=0 uses the programs already built there.
+# (default 8080). Only what the demo runs is built (the target "demo");
+# BB_DEMO_BUILD=all builds the tests and benchmarks as well first,
+# BB_DEMO_BUILD=0 uses the programs already built there.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BB_BUILD_DIR:-build}

@@ -71,7 +71,7 @@ int BoardctlGps(const std::string& root, const char* file, bool keepTime) {
         if (in != stdin) fclose(in);
         return 1;
     }
-    // Rounded up: the clock the first fix sets never steps back.
+    // Rounded up: a fix does not set the board clock back by the fraction of a second.
     NmeaTimeShift shift([] { return (BoardWallTimeMs() + 999) / 1000; });
     // Paced on the board's clock: each line 10 ms after the one before and
     // each RMC sentence a second after the one before, divided by the
