@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "GuiLog.h"
 #include "IpcMessage.h"
 #include "TestBoard.h"
+#include "ipcmessage.h"
 
 namespace {
 
@@ -203,6 +208,67 @@ TEST_F(Panelview, MissingFontsAndImagesAreLoggedNotFatal) {
               std::string::npos);
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(10s), 1);
+}
+
+// Drive recordings on the board root's card, a minute apart, as the
+// recorder names them.
+void Recordings(bbtest::TestBoard& board, int n) {
+    ASSERT_EQ(mkdir(board.Path("/mnt/mmc/INF").c_str(), 0755), 0);
+    for (int i = 0; i < n; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/mnt/mmc/INF/20260101_12%02d00_INF_1.avi", i);
+        board.Write(name, std::string(64, 'x'));
+    }
+}
+
+// The text of the first line that holds what, once its line has ended.
+std::string LineWith(bbtest::TestProcess& p, const std::string& what) {
+    std::string line;
+    bbtest::WaitFor(
+        [&] {
+            const std::string out = p.Output();
+            const size_t at = out.find(what);
+            const size_t end = at == std::string::npos ? at : out.find('\n', at);
+            if (end == std::string::npos) return false;
+            const size_t start = out.rfind('\n', at);
+            line = out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+            return true;
+        },
+        10s);
+    return line;
+}
+
+// The request thread clears the play-list block as it starts; the start mode
+// fills it only after that, so the list the PLAY start shows is never wiped.
+// The two threads' start is raced afresh by each run.
+TEST_F(Panelview, APlayStartListsEveryRecordingEveryTime) {
+    Recordings(board_, 24);
+    ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE(run);
+        bbtest::TestProcess p({Program(), "-s", "PLAY"}, board_.Env());
+        EXPECT_EQ(LineWith(p, "CPlayList - PlayListOn - "),
+                  "[PlaylistApp] CPlayList - PlayListOn - fileListType:0, totalNum:24, currNum:21, listSelectIndex:3")
+            << p.Output();
+        // Both threads run: the first-page button pages through the block,
+        // which a late clear would have emptied.
+        ASSERT_TRUE(p.WaitOutput("[GUI] run Gui Ui Thread\n", 10s)) << p.Output();
+        IPCMessage tap{};
+        tap.type = IPC_MSG_TYPE_PANELVIEW;
+        tap.id = IPC_MSG_ID_PANELVIEW_TOUCH_INPUT;
+        tap.size = 8;
+        const int32_t at[2] = {447, 70};
+        memcpy(tap.data, at, sizeof at);
+        ASSERT_EQ(IPCMessageSend(&tap), 1);
+        EXPECT_EQ(LineWith(p, "ListMove ["), "[PlaylistApp] ListMove [1/24] - 0, 4") << p.Output();
+        p.Signal(SIGTERM);
+        EXPECT_EQ(p.Wait(10s), 1);
+        EXPECT_EQ(p.Output().find("index error"), std::string::npos) << p.Output();
+        if (HasFailure()) break;
+        // What it asked of the others is read, so the queue never fills.
+        IPCMessageClear();
+    }
+    IPCMessageDeinit();
 }
 
 }  // namespace
