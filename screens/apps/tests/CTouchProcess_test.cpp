@@ -77,6 +77,8 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
     // Bad calls write nothing to the panel.
     board_.Write("/mnt/userdata/flat", "65536 65536 0 65536 65536 0 65536 320 480");
     board_.Write("/mnt/userdata/short", "65536 0 0");
+    board_.Write("/mnt/userdata/empty", "");
+    board_.Write("/mnt/userdata/garbage", "pointer cal \x01\x02 65536");
     struct Bad {
         const char* args;
         int code;
@@ -91,8 +93,10 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
         {"touch 7x 160", 2, "is not a point", ""},
         {"touch 70 160 hold 0", 2, "MS from 1", ""},
         {"touch 70 160 press 50", 2, "usage", ""},
-        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/none"},
         {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/short"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/empty"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/garbage"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata"},
         {"touch 70 160", 1, "maps no panel sample to 70 160", "TSLIB_CALIBFILE=/mnt/userdata/flat"},
     };
     for (const Bad& b : bad) {
@@ -142,7 +146,8 @@ TEST_F(TouchProcess, TheReaderLetsGoOfThePanelWhileTheCalibrationReadsIt) {
         const int x = 2048 + 10 * (panel[step][0] - 160), y = 2048 + 10 * (panel[step][1] - 240);
         ASSERT_TRUE(feeder.Tap(x, y, 4, x, y));
     }
-    ASSERT_TRUE(p_->WaitOutput("Calibration ------> Record Start Request.", 10s)) << p_->Output();
+    // The start mode set no return: the calibration ends on a black display.
+    ASSERT_TRUE(p_->WaitOutput("but there is no return app. What???", 10s)) << p_->Output();
     // Back on the panel with the calibration just written.
     std::string out;
     ASSERT_TRUE(bbtest::WaitFor([&] { return Boardctl("touch 300 100", &out) == 0; }, 10s)) << out;
@@ -166,10 +171,11 @@ TEST_F(TouchProcess, WithoutCalibrationOrDeviceThereIsNoTouchAndNoCrash) {
         if (c.calibration) board_.Write("/mnt/userdata/pointercal", kCrossed);
         Start("SETTING", c.env);
         ASSERT_TRUE(p_->WaitOutput(c.logged, 10s)) << p_->Output();
+        // Without a pointercal boardctl would touch the bare panel, but no
+        // reader holds the port.
         std::string out;
         EXPECT_EQ(Boardctl("touch 70 160", &out), 1) << out;
-        EXPECT_NE(out.find(c.calibration ? "is panelview running?" : "no usable touch calibration"), std::string::npos)
-            << out;
+        EXPECT_NE(out.find("is panelview running?"), std::string::npos) << out;
         Stop();
     }
     // No panelview at all.
