@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -120,6 +121,44 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
                                 10s));
     ASSERT_EQ(Boardctl("screen '" + guitest::PictureDir() + "/touch-process-display.png'", &out), 0) << out;
     Stop();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A tap during the 5 s after a release is dropped, sample by sample; the
+// wait runs on the board's clock, so at a board speed of 100000 it is over
+// before the next tap comes.
+TEST_F(TouchProcess, ATapDuringTheWaitAfterAReleaseIsDroppedOnTheBoardsClock) {
+    board_.Write("/mnt/userdata/pointercal", kCrossed);
+    struct Case {
+        const char* speed;
+        size_t downs;
+    };
+    for (const Case& c : {Case{"1", 1}, Case{"100000", 2}}) {
+        SCOPED_TRACE(c.speed);
+        Start("SETTING", {{"BB_DEBUG_TOUCH", "3"}, {"BB_SIM_SPEED", c.speed}});
+        ASSERT_TRUE(p_->WaitOutput("(Touch) thread enable", 10s)) << p_->Output();
+        std::string out;
+        ASSERT_EQ(Boardctl("touch 100 40", &out), 0) << out;
+        ASSERT_TRUE(p_->WaitOutput("IPC_MSG_ID_PANELVIEW_MOUSE_UP x:100, y:40", 10s)) << p_->Output();
+        ASSERT_EQ(Boardctl("touch 200 150", &out), 0) << out;
+        if (c.downs == 1) {
+            // Every sample of the second tap, its release included, is dropped.
+            ASSERT_TRUE(bbtest::WaitFor([&] { return Count(p_->Output(), "Touch Wait!!! : ") >= 2; }, 10s))
+                << p_->Output();
+            ASSERT_TRUE(p_->WaitOutput(" 0 (waitTimeout:", 10s)) << p_->Output();
+        } else {
+            ASSERT_TRUE(p_->WaitOutput("IPC_MSG_ID_PANELVIEW_MOUSE_UP x:200, y:150", 10s)) << p_->Output();
+            EXPECT_NE(p_->Output().find("Touch Wait Timeout. wait clear."), std::string::npos);
+        }
+        EXPECT_EQ(Count(p_->Output(), "IPC_MSG_ID_PANELVIEW_MOUSE_DOWN x:"), c.downs) << p_->Output();
+        Stop();
+        unlink(board_.Path("/run/clock").c_str());
+    }
 }
 
 TEST_F(TouchProcess, TheReaderLetsGoOfThePanelWhileTheCalibrationReadsIt) {
