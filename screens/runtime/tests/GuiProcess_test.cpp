@@ -271,4 +271,67 @@ TEST_F(Panelview, APlayStartListsEveryRecordingEveryTime) {
     IPCMessageDeinit();
 }
 
+// Every start mode on a card that is full, empty or missing: the program
+// comes up, its IPC thread goes on taking records after the start mode, and
+// it ends on a terminate, reading past no list.
+TEST(PanelviewStartModes, EveryStartModeOnAFullEmptyOrMissingCard) {
+    const char* const modes[] = {"POWERON", "INITPOWERON", "POWEROFF", "RESET",   "CALIBRATION",  "DRIVE",
+                                 "NORMAL",  "PARK",        "PLAY",     "SETTING", "NOSD",         "NOTSUPPORTSD",
+                                 "SDERROR", "SDFORMAT",    "SDREVERSE", "SDSELECT", "UPGRADE",    "UPGRADE_MODE",
+                                 "EVENT",   "SLEEP",       "POPUP",    "CAPTURE", "IMAGE",        "IMG",
+                                 "KS",      "FBTEST",      "ONGPS",    "SPEEDCAM"};
+    // One board root (and so one queue key) whose card goes from full to
+    // empty to missing.
+    bbtest::TestBoard board;
+    const std::string boardctl = bbtest::ProgramDir() + "/boardctl -r '" + board.Root() + "' ";
+    ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
+    for (const char* card : {"full", "empty", "missing"}) {
+        SCOPED_TRACE(card);
+        std::string out;
+        if (std::string(card) == "full") {
+            Recordings(board, 24);
+            board.Write("/mnt/mmc/EVENT/20260101_130000_EVT_1.avi", std::string(64, 'x'));
+            board.Write("/mnt/mmc/JPEG/20260101_130000_JPG_F.jpg", std::string(64, 'x'));
+            board.Write("/mnt/userdata/logfile.txt", "/mnt/mmc/INF/20260101_120000_INF_1.avi\n/mnt/mmc/INF/gone.avi");
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "volume mmcblk0p1 bfree=0 2>&1", &out), 0) << out;
+        } else if (std::string(card) == "empty") {
+            ASSERT_EQ(bbtest::RunCapture("rm -rf '" + board.Path("/mnt/mmc") + "'/*", &out), 0) << out;
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "volume mmcblk0p1 bfree=auto 2>&1", &out), 0) << out;
+        } else {
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "card remove 2>&1", &out), 0) << out;
+            ASSERT_EQ(bbtest::RunCapture("rm -rf '" + board.Path("/mnt/mmc") + "'", &out), 0) << out;
+        }
+        for (const char* mode : modes) {
+            SCOPED_TRACE(mode);
+            bbtest::TestProcess p({board.Path("/mnt/blackbox/bin/panelview"), "-s", mode},
+                                  board.Env({{"BB_SIM_SPEED", "50"}}));
+            ASSERT_TRUE(p.WaitOutput("[GUI] run IPC Gui Thread : ", 10s)) << p.Output();
+            // A timer no screen uses: taken by the active screen, or dropped
+            // when the mode left none active, once the start mode is done.
+            IPCMessage timer{};
+            timer.type = IPC_MSG_TYPE_PANELVIEW;
+            timer.id = IPC_MSG_ID_PANELVIEW_TIMER;
+            timer.size = 4;
+            timer.data[0] = 8;
+            ASSERT_EQ(IPCMessageSend(&timer), 1);
+            EXPECT_TRUE(bbtest::WaitFor(
+                [&] {
+                    const std::string o = p.Output();
+                    return o.find("TIMER event : Not used TIMER event - 8") != std::string::npos ||
+                           o.find("App ID is None. Skip msg - 2019") != std::string::npos ||
+                           o.find("onTimerEvent. Already exit. Skip") != std::string::npos;
+                },
+                30s))
+                << p.Output();
+            p.Signal(SIGTERM);
+            EXPECT_EQ(p.Wait(10s), 1) << p.Output();
+            EXPECT_EQ(p.Output().find("index error"), std::string::npos) << p.Output();
+            IPCMessageClear();
+            if (HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    IPCMessageDeinit();
+}
+
 }  // namespace
