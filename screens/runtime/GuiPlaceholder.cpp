@@ -10,10 +10,11 @@ struct SizeRow {
     int first, last, w, h;
 };
 
-// The images that the layouts draw dark texts over (colours 1, 25, 36):
-// the play list's and the settings values' plain rows, the speed saver's
-// label band.
-const int kUnderDarkText[] = {56, 176, 244, 245};
+// The light images: those the layouts draw dark texts over (colours 1, 25,
+// 36: the play list's and the settings values' plain rows, the speed saver's
+// label band), and the calibration's three crosses, which must stand out of
+// its dark background.
+const int kLight[] = {1, 2, 3, 56, 176, 244, 245};
 // The images under both white and dark texts: the settings list rows (title
 // dark, value white), the integrity rows (name dark, "OK" white), the
 // information page and its buttons (which its long lines run over), the
@@ -51,7 +52,7 @@ uint32_t GuiPlaceholderColor(int id) {
     // its band: dark at most 120 a channel (white text keeps a contrast of at
     // least 4.4 to 1), light from 170, the middle tone from 132 to 150.
     uint32_t base = 30, step = 15, blue = 13;
-    if (In(kUnderDarkText, sizeof kUnderDarkText / sizeof *kUnderDarkText, id)) base = 170, step = 12, blue = 10;
+    if (In(kLight, sizeof kLight / sizeof *kLight, id)) base = 170, step = 12, blue = 10;
     else if (In(kUnderBothTexts, sizeof kUnderBothTexts / sizeof *kUnderBothTexts, id)) base = 132, step = 3, blue = 2;
     const uint32_t r = base + static_cast<uint32_t>(id % 7) * step;
     const uint32_t g = base + static_cast<uint32_t>((id / 7) % 7) * step;
