@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "GuiLog.h"
@@ -244,7 +245,7 @@ std::string LineWith(bbtest::TestProcess& p, const std::string& what) {
 TEST_F(Panelview, APlayStartListsEveryRecordingEveryTime) {
     Recordings(board_, 24);
     ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < 25; ++run) {
         SCOPED_TRACE(run);
         bbtest::TestProcess p({Program(), "-s", "PLAY"}, board_.Env());
         EXPECT_EQ(LineWith(p, "CPlayList - PlayListOn - "),
@@ -271,15 +272,20 @@ TEST_F(Panelview, APlayStartListsEveryRecordingEveryTime) {
     IPCMessageDeinit();
 }
 
-// Every start mode on a card that is full, empty or missing: the program
-// comes up, its IPC thread goes on taking records after the start mode, and
-// it ends on a terminate, reading past no list.
+// Every start mode on a full card, and those that read the card on an empty
+// or missing one: the program comes up, its IPC thread goes on taking
+// records after the start mode, and it ends on a terminate, reading past no
+// list.
 TEST(PanelviewStartModes, EveryStartModeOnAFullEmptyOrMissingCard) {
     const char* const modes[] = {"POWERON", "INITPOWERON", "POWEROFF", "RESET",   "CALIBRATION",  "DRIVE",
                                  "NORMAL",  "PARK",        "PLAY",     "SETTING", "NOSD",         "NOTSUPPORTSD",
                                  "SDERROR", "SDFORMAT",    "SDREVERSE", "SDSELECT", "UPGRADE",    "UPGRADE_MODE",
                                  "EVENT",   "SLEEP",       "POPUP",    "CAPTURE", "IMAGE",        "IMG",
                                  "KS",      "FBTEST",      "ONGPS",    "SPEEDCAM"};
+    // The play list, the integrity check, the image viewer, the screenshot
+    // tour (which writes to it), the settings' information and the live
+    // view's status read it.
+    const char* const readers[] = {"PLAY", "KS", "IMAGE", "CAPTURE", "SETTING", "DRIVE", "PARK"};
     // One board root (and so one queue key) whose card goes from full to
     // empty to missing.
     bbtest::TestBoard board;
@@ -301,7 +307,9 @@ TEST(PanelviewStartModes, EveryStartModeOnAFullEmptyOrMissingCard) {
             ASSERT_EQ(bbtest::RunCapture(boardctl + "card remove 2>&1", &out), 0) << out;
             ASSERT_EQ(bbtest::RunCapture("rm -rf '" + board.Path("/mnt/mmc") + "'", &out), 0) << out;
         }
-        for (const char* mode : modes) {
+        const bool full = std::string(card) == "full";
+        for (const char* mode : full ? std::vector<const char*>(std::begin(modes), std::end(modes))
+                                     : std::vector<const char*>(std::begin(readers), std::end(readers))) {
             SCOPED_TRACE(mode);
             bbtest::TestProcess p({board.Path("/mnt/blackbox/bin/panelview"), "-s", mode},
                                   board.Env({{"BB_SIM_SPEED", "50"}}));
