@@ -201,6 +201,23 @@ void BoardClockStart() {
     WriteLocked(a);
 }
 
+int64_t BoardElapsedMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t host = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    const double speed = BoardClockSpeed();
+    static std::mutex mutex;
+    static int64_t lastHost = -1;
+    static double elapsed = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    // Each step of the host's clock counts at the speed in force then, so a
+    // change of speed bends the clock but never makes it jump.
+    if (lastHost < 0) elapsed = static_cast<double>(host);
+    else if (host > lastHost) elapsed += static_cast<double>(host - lastHost) * speed;
+    if (host > lastHost) lastHost = host;
+    return static_cast<int64_t>(elapsed);
+}
+
 bool BoardSetWallTime(time_t t) {
     if (!BoardIsHost()) {
         struct timeval tv {};

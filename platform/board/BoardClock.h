@@ -18,6 +18,11 @@ int64_t BoardWallTimeMs();
 bool BoardSetWallTime(time_t t);
 // How much faster than real time the board's clock runs (1 on the board).
 double BoardClockSpeed();
+// Milliseconds of this process's monotonic clock at the board clock's pace:
+// for waits that run as the board's time does. Never set, never goes back
+// (a setting of the wall time does not move it); on the board the monotonic
+// clock itself.
+int64_t BoardElapsedMs();
 // The board starts: its clock goes on from where it is, at the BB_SIM_SPEED
 // of this process from now on. Called once by the controller at its start.
 void BoardClockStart();

@@ -1,6 +1,7 @@
 #include "boardctl_touch.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,11 @@ struct Linear {
         *y = (p[5] + p[3] * rx + p[4] * ry) / p[6];
     }
 };
+
+// The panel's own raw mapping, before any calibration: its 12-bit readings
+// span the 320 x 480 panel, as pointercal's linear terms (panel = raw x 320 /
+// 4096, raw y x 480 / 4096).
+constexpr Linear kNominal{{320 * 65536 / 4096, 0, 0, 0, 480 * 65536 / 4096, 0, 65536}};
 
 bool ReadLinear(const char* path, Linear* lin) {
     std::string text;
@@ -116,9 +122,13 @@ int BoardctlTouch(const BoardctlCall& c) {
     BoardSetRoot(c.root);
     const char* calib = getenv("TSLIB_CALIBFILE");
     if (calib == nullptr || *calib == '\0') calib = kDefaultCalibFile;
-    Linear lin{};
-    if (!ReadLinear(calib, &lin))
-        return BoardctlFail("no usable touch calibration in %s (the calibration writes it)", calib);
+    // A board without a calibration file (a fresh one, or after the card's
+    // touch.txt) is touched through the panel's nominal mapping: that is what
+    // its first calibration reads.
+    Linear lin = kNominal;
+    struct stat st {};
+    if (BoardStat(calib, &st) == 0 && !ReadLinear(calib, &lin))
+        return BoardctlFail("no usable touch calibration in %s (remove it to touch the uncalibrated panel)", calib);
     int rx = 0, ry = 0;
     if (!Invert(lin, kPanelWidth - static_cast<int>(y), static_cast<int>(x), &rx, &ry))
         return BoardctlFail("the calibration in %s maps no panel sample to %ld %ld", calib, x, y);

@@ -40,23 +40,25 @@ int32_t RegularFileVerdict(const std::string& boardPath) {
     return CKSIntegrity::kOk;
 }
 
-// A log line names a file of the card: below /mnt/mmc or /mnt/mmc1, with no
-// "." or ".." step, so the check never probes a path elsewhere.
-bool OnCard(const std::string& path) {
-    const std::string p = BoardSqueezePath(path);
-    std::string rest;
-    if (p.rfind("/mnt/mmc/", 0) == 0) rest = p.substr(9);
-    else if (p.rfind("/mnt/mmc1/", 0) == 0) rest = p.substr(10);
-    else return false;
+// The board path a log line names, with "." and ".." steps taken as the
+// file system would but never above "/" (a relative path counts from "/"),
+// so the existence test stays below the board root whatever the line says.
+std::string BoardFileOf(const std::string& path) {
+    std::string out;
     size_t start = 0;
-    while (start <= rest.size()) {
-        const size_t end = rest.find('/', start);
-        const std::string step = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (step.empty() || step == "." || step == "..") return false;
-        if (end == std::string::npos) break;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string step = path.substr(start, end - start);
+        if (step == "..") {
+            const size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (!step.empty() && step != ".") {
+            out += "/" + step;
+        }
         start = end + 1;
     }
-    return true;
+    return out.empty() ? "/" : out;
 }
 
 struct EventName {
@@ -136,23 +138,17 @@ void CKSIntegrity::DeleteIntegirity() {
     char* line = nullptr;
     size_t cap = 0;
     ssize_t n = 0;
-    // Whole lines: a long path is one path, not several pieces.
+    // Whole lines: a long path is one path, not several pieces. Every line
+    // is checked, the last one also without its line end.
     while (log != nullptr && (n = getline(&line, &cap, log)) > 0) {
         const std::string raw(line, static_cast<size_t>(n));
-        if (raw.back() != '\n') {
-            Log(-1, "DeleteIntegirity. the log ends in a cut line (%zu bytes); not checked.\n", raw.size());
-            break;
-        }
         std::string path = raw.substr(0, raw.find('\n'));
         path = path.substr(0, path.find('\r'));
-        if (path.empty()) continue;
-        if (path.find('\0') != std::string::npos || !OnCard(path)) {
-            Log(-1, "DeleteIntegirity. %s is no file of the card; skipped.\n", path.c_str());
-            continue;
-        }
+        path = path.substr(0, path.find('\0'));
+        if (path.empty()) continue;  // a blank line names no file
         KSIntegrityRow* row = AddRow("DeleteIntegirity");
         if (row == nullptr) break;
-        const bool missing = BoardAccess(path.c_str(), F_OK) != 0;
+        const bool missing = BoardAccess(BoardFileOf(path).c_str(), F_OK) != 0;
         if (missing) {
             row->status = kDeleted;
             ++fail_;

@@ -41,6 +41,19 @@ const char* const kFolderNames[] = {"PLAY_LIST_ID_LIST_ALL",    "PLAY_LIST_ID_LI
                                     "PLAY_LIST_ID_LIST_MY"};
 const int32_t kFolderKinds[] = {0, 1, 2, 3, 4, 5, 12};
 
+// The log name of a button that leaves the list for recording.
+const char* ReturnName(int32_t id) {
+    switch (id) {
+        case 2033: return "PLAY_LIST_ID_LIST_HOME";
+        case 2034: return "PLAY_LIST_ID_LIST_LIVE";
+        case 2051: return "PLAY_LIST_ID_LIST_GOTO_ROOT";
+        case 2052: return "PLAY_LIST_ID_LIST_GOTO_HOME";
+        case 2053: return "PLAY_LIST_ID_LIST_GOTO_DRIVE";
+        case 2054: return "PLAY_LIST_ID_LIST_GOTO_PARK";
+        default: return "PLAY_LIST_ID_LIST_RETURN";
+    }
+}
+
 }  // namespace
 
 CPlayList::CPlayList(int32_t id, const char* name, const char* debugVariable, SDL_Surface* surface,
@@ -345,7 +358,7 @@ void CPlayList::RecordStart() {
     GuiUiParamCommand(kReqExitPlay, 0);
 }
 
-void CPlayList::OnComponentEvent(int32_t id, bool up) {
+void CPlayList::OnComponentEvent(int32_t id, bool up, int32_t x, int32_t y) {
     if (!up) {
         if (id >= 2002 && id <= 2008) {
             Log(1, "Event : PLAY_LIST_ID_LIST_%d\n", id - 2001);
@@ -361,7 +374,7 @@ void CPlayList::OnComponentEvent(int32_t id, bool up) {
         Log(1, "Event : PLAY_LIST_ID_THUMB_%d. thumb status:%d\n", id - 2008, info_->thumbStatus[id - 2009]);
         GotoPlayVideo(1, id, 1);
     } else if (id == 2016 || id == 2017 || id == 2033 || id == 2034 || (id >= 2051 && id <= 2054)) {
-        Log(1, "Event : PLAY_LIST_ID_LIST_RETURN\n");
+        Log(1, "Event : %s\n", ReturnName(id));
         RecordStart();
     } else if (id >= 2018 && id <= 2023) {
         Log(1, "Event : PLAY_LIST_ID_LIST_TOP - %d\n", id);
@@ -373,7 +386,9 @@ void CPlayList::OnComponentEvent(int32_t id, bool up) {
         Log(1, "Event : %s\n", kFolderNames[id - 2026]);
         ReadFolder(kFolderKinds[id - 2026], 1);
     } else if (id >= 2035 && id <= 2037) {
-        Log(1, "Event : PLAY_LIST_ID_LIST_SORT\n");
+        Log(1, "Event : %s\n", id == 2036   ? "PLAY_LIST_ID_LIST_SORT_DESCEND"
+                               : id == 2037 ? "PLAY_LIST_ID_LIST_SORT_ASCEND"
+                                            : "PLAY_LIST_ID_LIST_SORT");
         info_->sortType = id == 2036 ? 0 : id == 2037 ? 1 : (info_->sortType == 0 ? 1 : 0);
         ReadFolder(info_->fileListType, 2);
     } else if (id == 2050) {
@@ -384,7 +399,7 @@ void CPlayList::OnComponentEvent(int32_t id, bool up) {
         Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_PLAYFOLDER\n");
         GuiAppGotoSetting();
     } else if (id == 2058) {
-        Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_POS(x:%d, y:%d)\n", 0, 0);
+        Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_POS(x:%d, y:%d)\n", x, y);
     } else {
         Log(-1, "Event ID Error - %d event\n", id);
     }
@@ -399,7 +414,7 @@ void CPlayList::onMouseEvent(GuiMouseEvent event) {
         return;
     }
     StartTimer(kTimerExit, kExitMs);
-    OnComponentEvent(window_->onMouseEvent(event, 1), true);
+    OnComponentEvent(window_->onMouseEvent(event, 1), true, event.x, event.y);
 }
 
 void CPlayList::onTimerEvent(int32_t id) {

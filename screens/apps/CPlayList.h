@@ -19,8 +19,9 @@ public:
 
     // Scans card 0 and, with two cards inserted, card 1 into the catalogue.
     static void ScanCards();
-    // The action of a component event id of the window (up: a release).
-    void OnComponentEvent(int32_t id, bool up);
+    // The action of a component event id of the window (up: a release, at
+    // the touch's x and y).
+    void OnComponentEvent(int32_t id, bool up, int32_t x = 0, int32_t y = 0);
     CWindowBase* Window() const { return window_; }
     int32_t DecoderStarted() const { return decoderStarted_; }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BoardClock.h"
 #include "GuiCommonEvents.h"
 #include "GuiTouchDevice.h"
 #include "IpcMessage.h"
@@ -18,6 +19,10 @@ namespace {
 
 constexpr uint64_t kWaitMs = 5000;
 constexpr int kEdge = 14;
+
+// The waits run on the board's clock: at BB_SIM_SPEED the 5 s after a
+// release pass that much faster, as the board's time does.
+uint64_t TouchNowMs() { return static_cast<uint64_t>(BoardElapsedMs()); }
 
 }  // namespace
 
@@ -33,7 +38,7 @@ CTouch::CTouch(int32_t id, const char* name, int32_t panelWidth, int32_t panelHe
         std::snprintf(m_name, 128, "%s", name);
     }
     DrvDebug(0, "%s, ID:%d, Dbg:%d\n", m_name ? m_name : "", id_, m_debug.load());
-    waitStart_.store(Clock_GetSystemElapseMSEC());
+    waitStart_.store(TouchNowMs());
     GuiTouchSetup();
     Create();
 }
@@ -117,7 +122,7 @@ void CTouch::StopThread() {
     DrvDebug(2, "thread - destroy\n");
 }
 
-void CTouch::SetWait(uint8_t flag) { SetWaitAt(flag, Clock_GetSystemElapseMSEC()); }
+void CTouch::SetWait(uint8_t flag) { SetWaitAt(flag, TouchNowMs()); }
 
 void CTouch::SetWaitAt(uint8_t flag, uint64_t nowMs) {
     wait_.store(flag);
@@ -148,7 +153,7 @@ void CTouch::TouchReadThread() {
         if (poll(&p, 1, 50) <= 0) continue;
         ts_sample s{};
         if (ts_read(ts_, &s, 1) != 1) continue;
-        Cycle(s, Clock_GetSystemElapseMSEC());
+        Cycle(s, TouchNowMs());
     }
 }
 

@@ -39,7 +39,7 @@ public:
     int32_t Running() const { return m_run.load(); }
 
 protected:
-    // One sample as the worker takes it, at nowMs of the elapsed-time clock.
+    // One sample as the worker takes it, at nowMs of the board's elapsed clock.
     void Cycle(const ts_sample& sample, uint64_t nowMs);
     std::atomic<uint8_t> enabled_{0};
 

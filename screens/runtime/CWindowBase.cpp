@@ -158,6 +158,45 @@ int32_t CWindowBase::AddComponent(int32_t kind, const void* record) {
     Log(3, "%s add - %d\n", kAddWord[kind], count_[kind]);
     const Head& h = HeadOf(copy);
     Log(3, "id:%d, x:%d, y:%d, w:%d, h:%d, event:%d\n", h.id, h.x, h.y, h.w, h.h, EventOf(kind, copy));
+    auto text = [this](int32_t v, int32_t ha, int32_t font, const int32_t* colour, const int32_t* string) {
+        Log(3, "valign:%d, halign:%d, font:%d, text colour:%d/%d/%d, string:%d/%d/%d\n", v, ha, font, colour[0],
+            colour[1], colour[2], string[0], string[1], string[2]);
+    };
+    auto button = [&](const auto& r, const char* fills, const int32_t* fill) {
+        Log(3, "%s:%d/%d/%d, image x:%d, y:%d, image:%d/%d/%d\n", fills, fill[0], fill[1], fill[2], r.imageX,
+            r.imageY, r.imageNormal, r.imageSelected, r.imageFocus);
+        Log(3, "text x:%d, y:%d, w:%d, h:%d\n", r.textX, r.textY, r.textW, r.textH);
+        text(r.valign, r.halign, r.fontSize, &r.textNormal, &r.stringNormal);
+    };
+    switch (kind) {
+        case COMPONENT_TYPE_RECT: {
+            const auto& r = *static_cast<const RectInfo*>(copy);
+            Log(3, "fill:%d/%d/%d\n", r.fillNormal, r.fillSelected, r.fillFocus);
+            break;
+        }
+        case COMPONENT_TYPE_STRING: {
+            const auto& r = *static_cast<const StringInfo*>(copy);
+            Log(3, "fill:%d/%d/%d\n", r.fillNormal, r.fillSelected, r.fillFocus);
+            text(r.valign, r.halign, r.fontSize, &r.textNormal, &r.stringNormal);
+            break;
+        }
+        case COMPONENT_TYPE_IMAGE: {
+            const auto& r = *static_cast<const ImageInfo*>(copy);
+            Log(3, "fill:%d/%d/%d, image x:%d, y:%d, image:%d/%d/%d\n", r.fillNormal, r.fillSelected, r.fillFocus,
+                r.imageX, r.imageY, r.imageNormal, r.imageSelected, r.imageFocus);
+            break;
+        }
+        case COMPONENT_TYPE_BUTTON: {
+            const auto& r = *static_cast<const ButtonInfo*>(copy);
+            button(r, "fill", &r.fillNormal);
+            break;
+        }
+        default: {
+            const auto& r = *static_cast<const BGButtonInfo*>(copy);
+            button(r, "background", &r.bgNormal);
+            break;
+        }
+    }
     return count_[kind];
 }
 

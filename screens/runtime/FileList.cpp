@@ -367,9 +367,9 @@ int FolderScan(int card, int playType) {
         if (!PatternMatch(pattern, name)) continue;
         FileListItem item{};
         if (!MakeItem(playType, name, &item)) continue;
-        // Links, folders and empty files are no recordings.
+        // Links and folders are no recordings; an empty file is one.
         const std::string path = dir + "/" + name;
-        if (BoardLstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        if (BoardLstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             FileListLog(3, "%s not a recording file\n", path.c_str());
             continue;
         }

@@ -16,7 +16,9 @@ std::atomic<int32_t> gActiveId{-1};
 CApplicationBase* gTable[GUI_APP_SLOTS] = {};
 MAINCTL_INFO gAppInfo;
 PlayerInfo gPlayerInfo;
-int32_t gCalibrationReturn = 1;
+// The calibration screen's return: 0 until a route sets it, so a calibration
+// entered by the start mode alone goes back nowhere.
+int32_t gCalibrationReturn = 0;
 int32_t gKSReturn = 1;
 int32_t gSleepStart = 0;
 
@@ -82,6 +84,7 @@ void GuiAppCreate() {
             gFactory != nullptr ? gFactory(d.id, d.name, d.debug, GuiGetDrawSurface(), GuiGetFontTable()) : nullptr;
         gTable[d.id] = s != nullptr ? s : new CPlainScreen(id, d.name, d.debug, GuiGetDrawSurface(), GuiGetFontTable());
     }
+    gCalibrationReturn = 0;
     gActiveId.store(-1);
 }
 

@@ -321,6 +321,9 @@ void GuiInit(int32_t startMode) {
     } else {
         gUiThreadMade = true;
         GuiLog(0, "GuiInit - create ok : pid - %d, tid - %ld, param:%d\n", 0, static_cast<long>(gUiThread), startMode);
+        // The request thread clears the play-list block as it starts; the
+        // start mode, which may fill that block, runs only after it.
+        GuiUiThreadWaitStart();
     }
     GuiIpcThreadRunFlag().store(1);
     rc = pthread_create(&gIpcThread, nullptr, GuiIpcThread, reinterpret_cast<void*>(static_cast<intptr_t>(startMode)));
@@ -379,7 +382,7 @@ int GuiMain(int argc, char** argv) {
     SettingSetDebeg(0, opt.modelName, "Gui-Config");
     IPCMessageInit(0, "Panelview");
     SystemMessageInit(GUI_MSG_KEY, "Panelview");
-    TimerInit("Gui", 55, GuiTimerCallback);
+    TimerInit("Gui", 55, [](int id) { GuiTimerCallback(id); });
     printf("Gui start. type:%d\n", opt.startMode);
     GuiInit(opt.startMode);
 

@@ -136,9 +136,21 @@ void ScreenShot() {
         GuiLog(3, "sizeof BITMAPFILEHEADER- %d\n", static_cast<int>(sizeof fh));
         GuiLog(3, "bmpFileHdr.bfType\t   - %x\n", fh.bfType);
         GuiLog(3, "bmpFileHdr.bfSize\t   - %d\n", static_cast<int>(fh.bfSize));
+        GuiLog(3, "bmpFileHdr.bfReserved1 - %d\n", fh.bfReserved1);
+        GuiLog(3, "bmpFileHdr.bfReserved2 - %d\n", fh.bfReserved2);
+        GuiLog(3, "bmpFileHdr.bfOffBits   - %d\n", static_cast<int>(fh.bfOffBits));
+        GuiLog(3, "sizeof(BITMAPINFOHEADER)   - %d\n", static_cast<int>(sizeof ih));
+        GuiLog(3, "bmpInfoHdr.biSize\t\t   - %d\n", static_cast<int>(ih.biSize));
         GuiLog(3, "bmpInfoHdr.biWidth\t\t   - %d\n", ih.biWidth);
         GuiLog(3, "bmpInfoHdr.biHeight \t   - %d\n", ih.biHeight);
+        GuiLog(3, "bmpInfoHdr.biPlanes \t   - %d\n", ih.biPlanes);
+        GuiLog(3, "bmpInfoHdr.biBitCount\t   - %d\n", ih.biBitCount);
+        GuiLog(3, "bmpInfoHdr.biCompression   - %d\n", static_cast<int>(ih.biCompression));
         GuiLog(3, "bmpInfoHdr.biSizeImage\t   - %d\n", static_cast<int>(ih.biSizeImage));
+        GuiLog(3, "bmpInfoHdr.biXPelsPerMeter - %d\n", ih.biXPelsPerMeter);
+        GuiLog(3, "bmpInfoHdr.biYPelsPerMeter - %d\n", ih.biYPelsPerMeter);
+        GuiLog(3, "bmpInfoHdr.biClrUsed\t   - %d\n", static_cast<int>(ih.biClrUsed));
+        GuiLog(3, "bmpInfoHdr.biClrImportant  - %d\n", static_cast<int>(ih.biClrImportant));
         const int fd = BoardOpen(name, O_WRONLY | O_CREAT | O_TRUNC | O_SYNC, 0666);
         if (fd < 0) {
             GuiLog(-1, "[ScreenShot] Can't create bmp file - %s. Error:%d(%s)\n", name, errno, std::strerror(errno));

@@ -71,10 +71,10 @@ int DrawText(const char* name, SDL_Surface* dst, GuiPacked point, GuiPacked size
         SDL_FreeSurface(rendered);
         return 0;
     }
-    // A text wider than its box is cut at the box's right edge, so it never
-    // runs over the components beside it.
-    const int cw = (w > 0 && tw > w) ? w : tw;
-    const SDL_Rect src{0, 0, static_cast<Uint16>(cw), static_cast<Uint16>(th)};
+    // Drawn whole: a text wider than its box starts at the box's left edge
+    // and runs past it; only the surface's edge cuts it (the compositors skip
+    // what falls outside).
+    const SDL_Rect src{0, 0, static_cast<Uint16>(tw), static_cast<Uint16>(th)};
     switch (rule) {
         case TextRule::kBlend: GuiComposeText(rendered, &src, dst, GuiPoint(x, y), 0, 0); break;
         case TextRule::kRaw: GuiComposeText(rendered, &src, dst, GuiPoint(x, y), 1, 0); break;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ namespace {
 
 std::atomic<int32_t> gRun{0};
 std::atomic<pid_t> gLastPlayer{-1};
+// Set once the thread has cleared the play-list block, until it ends.
+std::mutex gStartLock;
+std::condition_variable gStartCv;
+bool gStarted = false;
 
 int Post(int type, int id, int p1, int p2, void* data) {
     SystemMessage msg{};
@@ -334,6 +340,11 @@ pid_t GuiUiPlayerPid() { return gLastPlayer.load(); }
 void* GuiUiThread(void*) {
     GuiLog(0, "run Gui Ui Thread\n");
     GuiClearPlayListInfo();
+    {
+        std::lock_guard<std::mutex> lock(gStartLock);
+        gStarted = true;
+    }
+    gStartCv.notify_all();
     while (gRun.load() != 0) {
         SystemMessage msg{};
         // Waits for a request; a stop wakes it.
@@ -344,10 +355,18 @@ void* GuiUiThread(void*) {
         GuiUiCommandHandle(msg);
     }
     GuiLog(0, "stop Gui Ui Thread\n");
+    std::lock_guard<std::mutex> lock(gStartLock);
+    gStarted = false;
     return nullptr;
 }
 
-void GuiTimerCallback(int id) {
+void GuiUiThreadWaitStart() {
+    std::unique_lock<std::mutex> lock(gStartLock);
+    gStartCv.wait(lock, [] { return gStarted; });
+}
+
+int GuiTimerCallback(int id) {
     GuiLog(3, "IPC_MSG_TYPE_PANELVIEW - IPC_MSG_ID_PANELVIEW_TIMER : %d\n", id);
     GuiIpcSendSelfParam(IPC_MSG_ID_PANELVIEW_TIMER, id);
+    return 1;
 }

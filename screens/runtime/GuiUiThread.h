@@ -27,10 +27,13 @@ int GuiSystemCommand(int id);
 
 std::atomic<int32_t>& GuiUiThreadRunFlag();
 void* GuiUiThread(void* arg);
+// Returns once a started thread has cleared the play-list block: the start
+// waits for it before any screen can become active.
+void GuiUiThreadWaitStart();
 // Handles one request and frees its payload; the thread calls it for every
 // message it takes.
 void GuiUiCommandHandle(const SystemMessage& msg);
 // The last player started by a play request, -1 when none.
 pid_t GuiUiPlayerPid();
-// Sends IPC {2000, 2019, 4, id}.
-void GuiTimerCallback(int id);
+// Sends IPC {2000, 2019, 4, id}; returns 1.
+int GuiTimerCallback(int id);

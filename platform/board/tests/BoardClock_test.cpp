@@ -111,4 +111,30 @@ TEST(BoardClock, ASettingByAnotherProgramIsSeenAtTheNextRead) {
     EXPECT_LE(std::abs(BoardWallTime() - 1500000000), 1);
 }
 
+// The board's elapsed clock: monotonic, at the anchor's speed, not moved by
+// a setting of the wall time. Its step is bounded by the host time measured
+// around the two reads, at the speed: no bound on the time the test takes.
+TEST(BoardClock, TheElapsedClockRunsAtTheBoardsSpeed) {
+    bbtest::TestBoard board;
+    auto hostMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const long long now = static_cast<long long>(time(nullptr)) * 1000;
+    ASSERT_TRUE(BoardSetValue(board.Root(), "/run/clock", std::to_string(now) + " " + std::to_string(now) + " 50"));
+    ASSERT_EQ(BoardClockSpeed(), 50.0);
+    const int64_t h0 = hostMs();
+    const int64_t a = BoardElapsedMs();
+    const int64_t h1 = hostMs();
+    std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(BoardSetWallTime(1000000000));  // far back: the elapsed clock goes on
+    const int64_t h2 = hostMs();
+    const int64_t b = BoardElapsedMs();
+    const int64_t h3 = hostMs();
+    EXPECT_GE(b - a, 50 * (h2 - h1) - 50);
+    EXPECT_LE(b - a, 50 * (h3 - h0) + 50);
+    EXPECT_GE(BoardElapsedMs(), b);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -48,7 +50,7 @@ protected:
         GuiSetColorKey(surface_, GuiGetIndexColor(surface_, GUI_COLOR_KEY_INDEX));
         ASSERT_GT(IPCMessageInit(0, "Panelview"), 0);
         SystemMessageInit(GUI_MSG_KEY, "Panelview");
-        GuiAppDestroy();
+        GuiAppCreate();
         board_.Write("/etc/ts.conf", guitest::kTouchRawConf);
         setenv("TSLIB_CONFFILE", board_.Path("/etc/ts.conf").c_str(), 1);
         setenv("TSLIB_TSDEVICE", "/dev/ttyTS0", 1);
@@ -278,8 +280,14 @@ void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
 class Returns : public Calibration, public ::testing::WithParamInterface<Route> {};
 
 TEST_P(Returns, AFinishedCalibrationGoesBackToItsCaller) {
-    GuiAppGotoCalibration();
-    screen_->SetReturnApp(GetParam().returnApp);
+    if (GetParam().returnApp == 0) {
+        // Entered as the CALIBRATION start mode enters it: no route set a
+        // return, so it is the 0 of a new registry.
+        GuiAppChange(2);
+    } else {
+        GuiAppGotoCalibration();
+        screen_->SetReturnApp(GetParam().returnApp);
+    }
     ASSERT_TRUE(feeder_.Attach("/dev/ttyTS0"));
     testing::internal::CaptureStdout();
     TouchAll(Good());
@@ -288,6 +296,11 @@ TEST_P(Returns, AFinishedCalibrationGoesBackToItsCaller) {
     EXPECT_EQ(GuiAppGetActiveId(), GetParam().active);
     EXPECT_EQ(Request(), GetParam().request);
     EXPECT_EQ(out.find("What???") != std::string::npos, GetParam().returnApp == 0) << out;
+    if (GetParam().returnApp == 0) {
+        // Nowhere to go: the display stays black.
+        for (auto [x, y] : {std::pair<int, int>{0, 0}, {240, 160}, {479, 319}, {50, 50}})
+            EXPECT_EQ(guitest::Px(surface_, x, y), GuiGetIndexColor(surface_, 1)) << x << "," << y;
+    }
     if (GetParam().returnApp == 1) {
         EXPECT_NE(guitest::Px(surface_, 240, 160), GuiGetIndexColor(surface_, 1)) << "the record-begins notice";
         guitest::SavePng(surface_, guitest::PictureDir() + "/calibration_record_begins.png");
@@ -309,7 +322,7 @@ TEST_F(Calibration, BackOnTheSettingsScreenItOpensTheCalibrationItemsPage) {
 
 INSTANTIATE_TEST_SUITE_P(Callers, Returns,
                          ::testing::Values(Route{"live_view", 1, 2, 251}, Route{"settings", 6, 6, -1},
-                                           Route{"none", 0, 2, -1}),
+                                           Route{"start_mode", 0, 2, -1}),
                          [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.name); });
 
 }  // namespace
@@ -322,32 +335,49 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(CalibrationProgram, PanelviewCalibratesFromItsStartModeAndAsksForRecording) {
+// A fresh board root has no pointercal: boardctl touches the panel through
+// its nominal mapping, and five taps on the crosses calibrate it. Entered by
+// the start mode, the calibration has nowhere to go back to: the display
+// stays black and nothing is asked of the controller.
+TEST(CalibrationProgram, AFreshBoardIsCalibratedByFiveTouchesFromTheStartMode) {
     bbtest::TestBoard board;
     unsetenv("TSLIB_CONFFILE");
     unsetenv("TSLIB_CALIBFILE");
+    ASSERT_NE(access(board.Path("/mnt/userdata/pointercal").c_str(), F_OK), 0) << "a fresh board";
     ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
     bbtest::TestProcess p({bbtest::ProgramDir() + "/panelview", "-s", "CALIBRATION"},
-                          board.Env({{"TSLIB_TSDEVICE", "/dev/ttyTS0"}, {"BB_DEBUG_CALIBRATION", "3"}}));
-    guitest::TouchFeeder feeder;
-    ASSERT_TRUE(feeder.Attach("/dev/ttyTS0")) << p.Output();
+                          board.Env({{"BB_DEBUG_CALIBRATION", "3"}, {"BB_DEBUG_TOUCH", "2"}}));
+    const std::string boardctl = bbtest::ProgramDir() + "/boardctl -r '" + board.Root() + "' ";
+    const int cross[5][2] = {{50, 50}, {430, 50}, {430, 270}, {50, 270}, {240, 160}};
     for (size_t step = 0; step < 5; ++step) {
         // Each cross is shown (look 0) before its point is read.
         ASSERT_TRUE(bbtest::WaitFor([&] { return Count(p.Output(), "type - 0\n") > step; }, 10s)) << p.Output();
-        const int x = RawX(kPanel[step][0]), y = RawY(kPanel[step][1]);
-        ASSERT_TRUE(feeder.Tap(x, y, 4, x, y));
+        std::string out;
+        ASSERT_EQ(bbtest::RunCapture(boardctl + "touch " + std::to_string(cross[step][0]) + " " +
+                                         std::to_string(cross[step][1]) + " 2>&1",
+                                     &out),
+                  0)
+            << out;
     }
-    ASSERT_TRUE(p.WaitOutput("Calibration ------> Record Start Request.", 10s)) << p.Output();
-    IPCMessage m{};
-    ASSERT_TRUE(bbtest::WaitFor([&] { return IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 0) == 1 && m.id == 1017; },
-                                10s));
+    ASSERT_TRUE(p.WaitOutput("Touch Calibration is finished. but there is no return app. What???", 10s))
+        << p.Output();
+    EXPECT_NE(p.Output().find("ts_calibrate: valid check ok."), std::string::npos);
     EXPECT_NE(board.Read("/mnt/userdata/pointercal").find(" 320 480"), std::string::npos);
+    // The reader is back on the panel with the new calibration: a touch
+    // lands where boardctl aimed it, on a black display that stays black.
     std::string out;
-    EXPECT_EQ(bbtest::RunCapture(bbtest::ProgramDir() + "/boardctl -r '" + board.Root() + "' screen '" +
-                                     guitest::PictureDir() + "/calibration_program.png'",
-                                 &out),
+    ASSERT_TRUE(bbtest::WaitFor([&] { return bbtest::RunCapture(boardctl + "touch 300 100 2>&1", &out) == 0; }, 10s))
+        << out;
+    ASSERT_TRUE(p.WaitOutput("IPC_MSG_ID_PANELVIEW_MOUSE_UP x:300, y:100", 10s)) << p.Output();
+    EXPECT_EQ(board.Read("/dev/fb0").substr((160 * 480 + 240) * 4, 3), std::string(3, '\0'));
+    EXPECT_EQ(bbtest::RunCapture(boardctl + "screen '" + guitest::PictureDir() + "/calibration_program.png'", &out),
               0)
         << out;
+    IPCMessage m{};
+    while (IPCMessageReceive(&m, IPC_MSG_TYPE_MAINCTL, 0) == 1) {
+        EXPECT_NE(m.id, IPC_MSG_ID_MAINCTL_RECORD_START) << "no record start";
+        EXPECT_NE(m.id, IPC_MSG_ID_MAINCTL_CALIBRATION_DONE);
+    }
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(10s), 1);
     IPCMessageDeinit();

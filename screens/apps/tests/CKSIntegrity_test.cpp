@@ -1,10 +1,11 @@
 // The integrity check over a board root's card and the file manager's log:
-// deleted files and the delete list, the change check's names, a log that is
-// cut or names files elsewhere, paging, and the ways out.
+// deleted files and the delete list, the change check's names, a log whose
+// last line has no end or that names files elsewhere, paging, and the ways out.
 #include "CKSIntegrity.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,14 +68,15 @@ TEST_F(KSIntegrity, NoLogLeavesAnEmptyDeleteList) {
 }
 
 // The second of three files is gone: its line, exactly as logged, is the
-// delete list; "\r\n" ends are found and kept.
+// delete list; "\r\n" ends are found and kept, and a last line without its
+// end is checked too.
 TEST_F(KSIntegrity, DeletedFilesGoToTheDeleteList) {
     Card("/mnt/mmc/INF/20250101_120000_INF_1.AVI");
     Card("/mnt/mmc/EVENT/20250101_120100_EVT_1.AVI");
     Card(kLog,
          "/mnt/mmc/INF/20250101_120000_INF_1.AVI\n"
          "/mnt/mmc/INF/20250101_120030_INF_1.AVI\r\n"
-         "/mnt/mmc/EVENT/20250101_120100_EVT_1.AVI\r\n");
+         "/mnt/mmc/EVENT/20250101_120100_EVT_1.AVI");  // the last line has no end
     GuiAppGotoKSIntegrityFromSetting(1);
     EXPECT_EQ(Listed(), (Rows{{"20250101_120000_INF_1.AVI", 0},
                             {"20250101_120030_INF_1.AVI", 1},
@@ -89,27 +91,36 @@ TEST_F(KSIntegrity, DeletedFilesGoToTheDeleteList) {
     Picture("ks-list-deleted");
 }
 
-// Lines that name no file of the card are never probed and never listed; a
-// cut last line is not taken for a path; a long path stays one path.
-TEST_F(KSIntegrity, BadLogLinesAreSkippedWithALogLine) {
+// Every line is checked, wherever it points and whether or not the log ends
+// in a line end; the test stays below the board root: a host file that a
+// line reaches with ".." steps, or by its host path, is not found there.
+TEST_F(KSIntegrity, EveryLogLineIsCheckedBelowTheBoardRoot) {
     const std::string longName = std::string(200, 'a') + ".AVI";
     Card("/mnt/mmc/INF/" + longName);
-    Card(kLog, "/etc/passwd\n"
-               "/mnt/mmc/../../etc/shadow\n"
-               "relative/name.AVI\n"
-               "/mnt/mmcX/INF/x.AVI\n"
-               "/mnt/mmc/INF/" + longName + "\n"
-               "/mnt/mmc/INF/20250101_1200");
-    testing::internal::CaptureStdout();
+    const std::string lines[] = {
+        "/etc/passwd\n",
+        "/mnt/mmc/../../../../../../../../../../etc/passwd\n",
+        "relative/name.AVI\n",
+        "/mnt/mmcX/INF/x.AVI\n",
+        "\n",  // a blank line names no file
+        "/mnt/userdata/./logfile.txt\n",
+        "/mnt/mmc/INF/" + longName + "\n",
+        "/mnt/mmc/INF/20250101_1200",
+    };
+    std::string log;
+    for (const std::string& l : lines) log += l;
+    Card(kLog, log);
+    ASSERT_EQ(access("/etc/passwd", F_OK), 0) << "the host's file the lines reach for";
     GuiAppGotoKSIntegrityFromSetting(1);
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(screen_->RowCount(), 1);
-    EXPECT_EQ(screen_->Row(0)->status, 0);
-    EXPECT_EQ(std::string(screen_->Row(0)->name), longName.substr(0, 127));
-    EXPECT_EQ(DeleteList(), "");
-    EXPECT_NE(out.find("/etc/passwd is no file of the card"), std::string::npos);
-    EXPECT_NE(out.find("/mnt/mmc/../../etc/shadow is no file of the card"), std::string::npos);
-    EXPECT_NE(out.find("the log ends in a cut line"), std::string::npos);
+    EXPECT_EQ(Listed(), (Rows{{"passwd", 1},
+                            {"passwd", 1},
+                            {"name.AVI", 1},
+                            {"x.AVI", 1},
+                            {"logfile.txt", 0},
+                            {longName.substr(0, 127), 0},
+                            {"20250101_1200", 1}}));
+    EXPECT_EQ(screen_->FailCount(), 5);
+    EXPECT_EQ(DeleteList(), lines[0] + lines[1] + lines[2] + lines[3] + lines[7]);
 }
 
 TEST_F(KSIntegrity, ChangeCheckTakesOnlyRecordingNames) {

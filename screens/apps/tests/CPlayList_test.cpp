@@ -191,4 +191,34 @@ TEST_F(PlayList, AVanishedCardLeavesNoRowToPlay) {
     h_.Requests();
 }
 
+// Each button is logged under its own name; the position carries the touch.
+TEST(PlayListLog, EventsAreLoggedByTheirNames) {
+    setenv("BB_DEBUG_PLAYLIST", "1", 1);
+    screentest::Harness h;
+    unsetenv("BB_DEBUG_PLAYLIST");
+    struct Case {
+        int32_t id;
+        const char* line;
+    };
+    const Case cases[] = {
+        {2036, "Event : PLAY_LIST_ID_LIST_SORT_DESCEND\n"}, {2037, "Event : PLAY_LIST_ID_LIST_SORT_ASCEND\n"},
+        {2035, "Event : PLAY_LIST_ID_LIST_SORT\n"},         {2058, "Event : PLAY_LIST_ID_LIST_GOTO_POS(x:12, y:34)\n"},
+        {2016, "Event : PLAY_LIST_ID_LIST_RETURN\n"},       {2033, "Event : PLAY_LIST_ID_LIST_HOME\n"},
+        {2034, "Event : PLAY_LIST_ID_LIST_LIVE\n"},         {2051, "Event : PLAY_LIST_ID_LIST_GOTO_ROOT\n"},
+        {2052, "Event : PLAY_LIST_ID_LIST_GOTO_HOME\n"},    {2053, "Event : PLAY_LIST_ID_LIST_GOTO_DRIVE\n"},
+        {2054, "Event : PLAY_LIST_ID_LIST_GOTO_PARK\n"},
+    };
+    for (const Case& c : cases) {
+        GuiAppSetPlayList(1);
+        GuiAppChange(4);
+        auto* list = dynamic_cast<CPlayList*>(GuiAppGetScreen(4));
+        ASSERT_NE(list, nullptr);
+        testing::internal::CaptureStdout();
+        list->OnComponentEvent(c.id, true, 12, 34);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.id << ": " << out;
+        h.Requests();
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -77,6 +78,8 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
     // Bad calls write nothing to the panel.
     board_.Write("/mnt/userdata/flat", "65536 65536 0 65536 65536 0 65536 320 480");
     board_.Write("/mnt/userdata/short", "65536 0 0");
+    board_.Write("/mnt/userdata/empty", "");
+    board_.Write("/mnt/userdata/garbage", "pointer cal \x01\x02 65536");
     struct Bad {
         const char* args;
         int code;
@@ -91,8 +94,10 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
         {"touch 7x 160", 2, "is not a point", ""},
         {"touch 70 160 hold 0", 2, "MS from 1", ""},
         {"touch 70 160 press 50", 2, "usage", ""},
-        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/none"},
         {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/short"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/empty"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata/garbage"},
+        {"touch 70 160", 1, "no usable touch calibration", "TSLIB_CALIBFILE=/mnt/userdata"},
         {"touch 70 160", 1, "maps no panel sample to 70 160", "TSLIB_CALIBFILE=/mnt/userdata/flat"},
     };
     for (const Bad& b : bad) {
@@ -116,6 +121,44 @@ TEST_F(TouchProcess, ATouchOnTheSettingsScreenOpensItsPage) {
                                 10s));
     ASSERT_EQ(Boardctl("screen '" + guitest::PictureDir() + "/touch-process-display.png'", &out), 0) << out;
     Stop();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A tap during the 5 s after a release is dropped, sample by sample; the
+// wait runs on the board's clock, so at a board speed of 100000 it is over
+// before the next tap comes.
+TEST_F(TouchProcess, ATapDuringTheWaitAfterAReleaseIsDroppedOnTheBoardsClock) {
+    board_.Write("/mnt/userdata/pointercal", kCrossed);
+    struct Case {
+        const char* speed;
+        size_t downs;
+    };
+    for (const Case& c : {Case{"1", 1}, Case{"100000", 2}}) {
+        SCOPED_TRACE(c.speed);
+        Start("SETTING", {{"BB_DEBUG_TOUCH", "3"}, {"BB_SIM_SPEED", c.speed}});
+        ASSERT_TRUE(p_->WaitOutput("(Touch) thread enable", 10s)) << p_->Output();
+        std::string out;
+        ASSERT_EQ(Boardctl("touch 100 40", &out), 0) << out;
+        ASSERT_TRUE(p_->WaitOutput("IPC_MSG_ID_PANELVIEW_MOUSE_UP x:100, y:40", 10s)) << p_->Output();
+        ASSERT_EQ(Boardctl("touch 200 150", &out), 0) << out;
+        if (c.downs == 1) {
+            // Every sample of the second tap, its release included, is dropped.
+            ASSERT_TRUE(bbtest::WaitFor([&] { return Count(p_->Output(), "Touch Wait!!! : ") >= 2; }, 10s))
+                << p_->Output();
+            ASSERT_TRUE(p_->WaitOutput(" 0 (waitTimeout:", 10s)) << p_->Output();
+        } else {
+            ASSERT_TRUE(p_->WaitOutput("IPC_MSG_ID_PANELVIEW_MOUSE_UP x:200, y:150", 10s)) << p_->Output();
+            EXPECT_NE(p_->Output().find("Touch Wait Timeout. wait clear."), std::string::npos);
+        }
+        EXPECT_EQ(Count(p_->Output(), "IPC_MSG_ID_PANELVIEW_MOUSE_DOWN x:"), c.downs) << p_->Output();
+        Stop();
+        unlink(board_.Path("/run/clock").c_str());
+    }
 }
 
 TEST_F(TouchProcess, TheReaderLetsGoOfThePanelWhileTheCalibrationReadsIt) {
@@ -142,7 +185,8 @@ TEST_F(TouchProcess, TheReaderLetsGoOfThePanelWhileTheCalibrationReadsIt) {
         const int x = 2048 + 10 * (panel[step][0] - 160), y = 2048 + 10 * (panel[step][1] - 240);
         ASSERT_TRUE(feeder.Tap(x, y, 4, x, y));
     }
-    ASSERT_TRUE(p_->WaitOutput("Calibration ------> Record Start Request.", 10s)) << p_->Output();
+    // The start mode set no return: the calibration ends on a black display.
+    ASSERT_TRUE(p_->WaitOutput("but there is no return app. What???", 10s)) << p_->Output();
     // Back on the panel with the calibration just written.
     std::string out;
     ASSERT_TRUE(bbtest::WaitFor([&] { return Boardctl("touch 300 100", &out) == 0; }, 10s)) << out;
@@ -166,10 +210,11 @@ TEST_F(TouchProcess, WithoutCalibrationOrDeviceThereIsNoTouchAndNoCrash) {
         if (c.calibration) board_.Write("/mnt/userdata/pointercal", kCrossed);
         Start("SETTING", c.env);
         ASSERT_TRUE(p_->WaitOutput(c.logged, 10s)) << p_->Output();
+        // Without a pointercal boardctl would touch the bare panel, but no
+        // reader holds the port.
         std::string out;
         EXPECT_EQ(Boardctl("touch 70 160", &out), 1) << out;
-        EXPECT_NE(out.find(c.calibration ? "is panelview running?" : "no usable touch calibration"), std::string::npos)
-            << out;
+        EXPECT_NE(out.find("is panelview running?"), std::string::npos) << out;
         Stop();
     }
     // No panelview at all.

@@ -41,7 +41,7 @@ Harness::Harness() {
     SystemMessageInit(GUI_MSG_KEY, "Panelview");
     SettingTestReset();
     TimerUseVirtualClock(true);
-    TimerInit("Gui", 55, GuiTimerCallback);
+    TimerInit("Gui", 55, [](int id) { GuiTimerCallback(id); });
     EXPECT_EQ(SDLInit(), 1);
     // The player is started from the board root's program folder.
     GuiSetCurrPath(board_.Path("/mnt/blackbox/bin/panelview").c_str());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -318,6 +319,34 @@ TEST_F(Window, KeysSkipEmptyCellsOfAMatrix) {
                    {kRight, 0, 2, 1, {}},  // row 2 has one cell
                    {kEnter, 602, 2, 1, {{22, 10}}},
                });
+}
+
+// At level 3 each added component is dumped with what draws it: colours,
+// alignments, font size, image position, string and image ids.
+TEST_F(Window, AddedComponentsAreDumpedAtLevelThree) {
+    setenv("BB_DEBUG_DRAW", "3", 1);
+    CWindowBase w(0, "Dump", 0, 0, 480, 320, draw_, fonts_);
+    unsetenv("BB_DEBUG_DRAW");
+    const ButtonInfo b{205, 10, 20, 30, 40, 0, 2, 3, 4, 11, 21, 150, 151, 152, 12, 22, 31, 41,
+                       1, 2, 16, 22, 23, 24, 15, 16, 17, 205, nullptr};
+    const StringInfo t = Str(-1, 0, 0, 10, 10, 35, -1, nullptr);
+    const ImageInfo i = Img(-1, 5, 6, 7, 8, 212, -1, nullptr);
+    testing::internal::CaptureStdout();
+    w.AddComponent(COMPONENT_TYPE_BUTTON, &b);
+    w.AddComponent(COMPONENT_TYPE_STRING, &t);
+    w.AddComponent(COMPONENT_TYPE_IMAGE, &i);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line : {
+             "[CWindowBase] Button add - 1\n",
+             "[CWindowBase] id:205, x:10, y:20, w:30, h:40, event:205\n",
+             "[CWindowBase] fill:2/3/4, image x:11, y:21, image:150/151/152\n",
+             "[CWindowBase] text x:12, y:22, w:31, h:41\n",
+             "[CWindowBase] valign:1, halign:2, font:16, text colour:22/23/24, string:15/16/17\n",
+             "[CWindowBase] valign:1, halign:1, font:20, text colour:0/0/0, string:35/35/35\n",
+             "[CWindowBase] fill:-1/-1/-1, image x:5, y:6, image:212/212/212\n",
+         }) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
 }
 
 TEST_F(Window, RefusalsAndTheirLines) {

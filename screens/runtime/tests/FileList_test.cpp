@@ -127,7 +127,6 @@ TEST_F(FileListTest, ScanOfARealRecordingListsOnlyTheRecorderFiles) {
         "/mnt/mmc/EVENT/19000101_000000_EVT_1.avi",
     };
     for (const std::string& p : odd) Put(p);
-    Put("/mnt/mmc/INF/20200102_120000_INF_1.avi", 0);                   // empty
     mkdir(board_.Path("/mnt/mmc/INF/20200103_120000_INF_1.avi").c_str(), 0755);  // folder
     Put("/mnt/userdata/outside.avi");
     ASSERT_EQ(symlink(board_.Path("/mnt/userdata/outside.avi").c_str(),
@@ -149,7 +148,7 @@ TEST_F(FileListTest, ScanOfARealRecordingListsOnlyTheRecorderFiles) {
     ASSERT_EQ(GetPlayListType(GetPlayListTotal(), &type), 1);
     EXPECT_EQ(type, 4);
     // The count takes reserve files with the names that match the pattern.
-    EXPECT_EQ(FolderFileCount(0, 1), static_cast<int>(made.size()) + 8);
+    EXPECT_EQ(FolderFileCount(0, 1), static_cast<int>(made.size()) + 7);
 
     // Deleting the newest recording removes its file and both entries.
     ASSERT_EQ(MakePlayList(1, 0), static_cast<int>(made.size()));
@@ -159,6 +158,19 @@ TEST_F(FileListTest, ScanOfARealRecordingListsOnlyTheRecorderFiles) {
     EXPECT_EQ(GetPlayListTotal(), static_cast<int>(made.size()) - 1);
     for (const std::string& p : odd) EXPECT_TRUE(Exists(p)) << p;
     EXPECT_TRUE(Exists("/mnt/userdata/outside.avi"));
+}
+
+// A recording of 0 bytes (its first frame was never written) is one of the
+// card's recordings: listed with the others and removed on request.
+TEST_F(FileListTest, AnEmptyRecordingIsListedAndCanBeDeleted) {
+    Put("/mnt/mmc/INF/20240101_120000_INF_1.avi", 0);
+    Put("/mnt/mmc/INF/20240101_130000_INF_1.avi");
+    ASSERT_EQ(PlaySDScanInit(0), 1);
+    ASSERT_EQ(MakePlayList(1, 1), 2);
+    EXPECT_EQ(PlayNames(), (std::vector<std::string>{"20240101_120000_INF_1.avi", "20240101_130000_INF_1.avi"}));
+    ASSERT_EQ(DeletePlayListFile(1), 1);
+    EXPECT_FALSE(Exists("/mnt/mmc/INF/20240101_120000_INF_1.avi"));
+    EXPECT_EQ(PlayNames(), std::vector<std::string>{"20240101_130000_INF_1.avi"});
 }
 
 TEST_F(FileListTest, EqualTimesStandChannelOneFirstInEveryOrder) {

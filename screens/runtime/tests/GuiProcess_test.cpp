@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <iterator>
+#include <vector>
 
 #include "GuiLog.h"
 #include "IpcMessage.h"
 #include "TestBoard.h"
+#include "ipcmessage.h"
 
 namespace {
 
@@ -203,6 +209,137 @@ TEST_F(Panelview, MissingFontsAndImagesAreLoggedNotFatal) {
               std::string::npos);
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(10s), 1);
+}
+
+// Drive recordings on the board root's card, a minute apart, as the
+// recorder names them.
+void Recordings(bbtest::TestBoard& board, int n) {
+    ASSERT_EQ(mkdir(board.Path("/mnt/mmc/INF").c_str(), 0755), 0);
+    for (int i = 0; i < n; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/mnt/mmc/INF/20260101_12%02d00_INF_1.avi", i);
+        board.Write(name, std::string(64, 'x'));
+    }
+}
+
+// The text of the first line that holds what, once its line has ended.
+std::string LineWith(bbtest::TestProcess& p, const std::string& what) {
+    std::string line;
+    bbtest::WaitFor(
+        [&] {
+            const std::string out = p.Output();
+            const size_t at = out.find(what);
+            const size_t end = at == std::string::npos ? at : out.find('\n', at);
+            if (end == std::string::npos) return false;
+            const size_t start = out.rfind('\n', at);
+            line = out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+            return true;
+        },
+        10s);
+    return line;
+}
+
+// The request thread clears the play-list block as it starts; the start mode
+// fills it only after that, so the list the PLAY start shows is never wiped.
+// The two threads' start is raced afresh by each run.
+TEST_F(Panelview, APlayStartListsEveryRecordingEveryTime) {
+    Recordings(board_, 24);
+    ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE(run);
+        bbtest::TestProcess p({Program(), "-s", "PLAY"}, board_.Env());
+        EXPECT_EQ(LineWith(p, "CPlayList - PlayListOn - "),
+                  "[PlaylistApp] CPlayList - PlayListOn - fileListType:0, totalNum:24, currNum:21, listSelectIndex:3")
+            << p.Output();
+        // Both threads run: the first-page button pages through the block,
+        // which a late clear would have emptied.
+        ASSERT_TRUE(p.WaitOutput("[GUI] run Gui Ui Thread\n", 10s)) << p.Output();
+        IPCMessage tap{};
+        tap.type = IPC_MSG_TYPE_PANELVIEW;
+        tap.id = IPC_MSG_ID_PANELVIEW_TOUCH_INPUT;
+        tap.size = 8;
+        const int32_t at[2] = {447, 70};
+        memcpy(tap.data, at, sizeof at);
+        ASSERT_EQ(IPCMessageSend(&tap), 1);
+        EXPECT_EQ(LineWith(p, "ListMove ["), "[PlaylistApp] ListMove [1/24] - 0, 4") << p.Output();
+        p.Signal(SIGTERM);
+        EXPECT_EQ(p.Wait(10s), 1);
+        EXPECT_EQ(p.Output().find("index error"), std::string::npos) << p.Output();
+        if (HasFailure()) break;
+        // What it asked of the others is read, so the queue never fills.
+        IPCMessageClear();
+    }
+    IPCMessageDeinit();
+}
+
+// Every start mode on a full card, and those that read the card on an empty
+// or missing one: the program comes up, its IPC thread goes on taking
+// records after the start mode, and it ends on a terminate, reading past no
+// list.
+TEST(PanelviewStartModes, EveryStartModeOnAFullEmptyOrMissingCard) {
+    const char* const modes[] = {"POWERON", "INITPOWERON", "POWEROFF", "RESET",   "CALIBRATION",  "DRIVE",
+                                 "NORMAL",  "PARK",        "PLAY",     "SETTING", "NOSD",         "NOTSUPPORTSD",
+                                 "SDERROR", "SDFORMAT",    "SDREVERSE", "SDSELECT", "UPGRADE",    "UPGRADE_MODE",
+                                 "EVENT",   "SLEEP",       "POPUP",    "CAPTURE", "IMAGE",        "IMG",
+                                 "KS",      "FBTEST",      "ONGPS",    "SPEEDCAM"};
+    // The play list, the integrity check, the image viewer, the screenshot
+    // tour (which writes to it), the settings' information and the live
+    // view's status read it.
+    const char* const readers[] = {"PLAY", "KS", "IMAGE", "CAPTURE", "SETTING", "DRIVE", "PARK"};
+    // One board root (and so one queue key) whose card goes from full to
+    // empty to missing.
+    bbtest::TestBoard board;
+    const std::string boardctl = bbtest::ProgramDir() + "/boardctl -r '" + board.Root() + "' ";
+    ASSERT_GT(IPCMessageInit(0, "Mainctl"), 0);
+    for (const char* card : {"full", "empty", "missing"}) {
+        SCOPED_TRACE(card);
+        std::string out;
+        if (std::string(card) == "full") {
+            Recordings(board, 24);
+            board.Write("/mnt/mmc/EVENT/20260101_130000_EVT_1.avi", std::string(64, 'x'));
+            board.Write("/mnt/mmc/JPEG/20260101_130000_JPG_F.jpg", std::string(64, 'x'));
+            board.Write("/mnt/userdata/logfile.txt", "/mnt/mmc/INF/20260101_120000_INF_1.avi\n/mnt/mmc/INF/gone.avi");
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "volume mmcblk0p1 bfree=0 2>&1", &out), 0) << out;
+        } else if (std::string(card) == "empty") {
+            ASSERT_EQ(bbtest::RunCapture("rm -rf '" + board.Path("/mnt/mmc") + "'/*", &out), 0) << out;
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "volume mmcblk0p1 bfree=auto 2>&1", &out), 0) << out;
+        } else {
+            ASSERT_EQ(bbtest::RunCapture(boardctl + "card remove 2>&1", &out), 0) << out;
+            ASSERT_EQ(bbtest::RunCapture("rm -rf '" + board.Path("/mnt/mmc") + "'", &out), 0) << out;
+        }
+        const bool full = std::string(card) == "full";
+        for (const char* mode : full ? std::vector<const char*>(std::begin(modes), std::end(modes))
+                                     : std::vector<const char*>(std::begin(readers), std::end(readers))) {
+            SCOPED_TRACE(mode);
+            bbtest::TestProcess p({board.Path("/mnt/blackbox/bin/panelview"), "-s", mode},
+                                  board.Env({{"BB_SIM_SPEED", "50"}}));
+            ASSERT_TRUE(p.WaitOutput("[GUI] run IPC Gui Thread : ", 10s)) << p.Output();
+            // A timer no screen uses: taken by the active screen, or dropped
+            // when the mode left none active, once the start mode is done.
+            IPCMessage timer{};
+            timer.type = IPC_MSG_TYPE_PANELVIEW;
+            timer.id = IPC_MSG_ID_PANELVIEW_TIMER;
+            timer.size = 4;
+            timer.data[0] = 8;
+            ASSERT_EQ(IPCMessageSend(&timer), 1);
+            EXPECT_TRUE(bbtest::WaitFor(
+                [&] {
+                    const std::string o = p.Output();
+                    return o.find("TIMER event : Not used TIMER event - 8") != std::string::npos ||
+                           o.find("App ID is None. Skip msg - 2019") != std::string::npos ||
+                           o.find("onTimerEvent. Already exit. Skip") != std::string::npos;
+                },
+                30s))
+                << p.Output();
+            p.Signal(SIGTERM);
+            EXPECT_EQ(p.Wait(10s), 1) << p.Output();
+            EXPECT_EQ(p.Output().find("index error"), std::string::npos) << p.Output();
+            IPCMessageClear();
+            if (HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    IPCMessageDeinit();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "GuiApi.h"
 #include "GuiPlaceholder.h"
 #include "GuiStatusInfo.h"
@@ -84,6 +87,45 @@ TEST_F(Resource, EveryImageOfTheTablesLoads) {
     for (int a = 0; a < GUI_IMAGE_COUNT; ++a) {
         EXPECT_NE(GuiPlaceholderColor(a), 0x030201u);
         for (int b = a + 1; b < GUI_IMAGE_COUNT; ++b) EXPECT_NE(GuiPlaceholderColor(a), GuiPlaceholderColor(b));
+    }
+}
+
+// Relative luminance of an sRGB colour, as for a contrast ratio.
+double Luminance(int r, int g, int b) {
+    auto lin = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+// The texts the layouts draw over placeholder images read in a screen dump:
+// every pair of an image and a text colour drawn over it keeps a contrast of
+// at least 3 to 1 (the sizes are 14 points and more).
+TEST_F(Resource, TextsReadOnThePlaceholdersUnderThem) {
+    struct Pair {
+        int image, colour;
+        const char* where;
+    };
+    const Pair pairs[] = {
+        {55, 24, "play list header"},       {56, 25, "play list row"},        {57, 26, "play list selected row"},
+        {172, 35, "settings title bar"},    {173, 36, "settings list title"}, {173, 37, "settings list value"},
+        {176, 36, "settings value row"},    {177, 37, "settings chosen row"}, {179, 36, "integrity row name"},
+        {179, 37, "integrity row OK"},      {311, 41, "popup title"},         {311, 42, "popup line"},
+        {312, 43, "popup yes"},             {314, 43, "popup no"},            {316, 43, "popup OK"},
+        {339, 41, "event box label"},       {339, 42, "event box value"},     {340, 0, "caution box"},
+        {211, 42, "information lines"},     {221, 43, "initialization"},      {221, 42, "information lines"},
+        {223, 43, "exit"},                  {244, 1, "speed labels"},         {346, 41, "upgrade title"},
+        {346, 42, "upgrade lines"},         {38, 22, "settings main"},        {156, 22, "recording button"},
+        {26, 0, "live menu button"},        {39, 0, "main menu button"},
+    };
+    for (const Pair& p : pairs) {
+        const uint32_t rgb = GuiPlaceholderColor(GuiPlaceholderFirstId(p.image));
+        SDL_Color c;
+        GuiGetIndexRGB(&c, p.colour);
+        const double a = Luminance(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF) + 0.05;
+        const double t = Luminance(c.r, c.g, c.b) + 0.05;
+        EXPECT_GE(std::max(a, t) / std::min(a, t), 3.0) << p.where << ": image " << p.image << ", colour " << p.colour;
     }
 }
 

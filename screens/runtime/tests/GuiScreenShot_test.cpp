@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "BoardScreen.h"
+#include "GuiLog.h"
 #include "GuiPlaceholder.h"
 #include "GuiResource.h"
 #include "GuiScreenShot.h"
@@ -58,7 +60,22 @@ TEST(ScreenShot, WritesTheFrameBufferBottomUp) {
     fb[last + 0] = 10, fb[last + 1] = 20, fb[last + 2] = 30;  // bottom-left B, G, R
     std::ofstream(board.Path("/dev/fb0"), std::ios::binary).write(reinterpret_cast<const char*>(fb.data()),
                                                                    static_cast<std::streamsize>(fb.size()));
+    setenv("BB_DEBUG_GUI", "3", 1);
+    GuiDebugInit();
+    testing::internal::CaptureStdout();
     ScreenShot();
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("BB_DEBUG_GUI");
+    GuiDebugInit();
+    // Both headers, field by field: the two sizes and all sixteen fields.
+    size_t lines = 0;
+    for (size_t at = out.find("[GUI] "); at != std::string::npos; at = out.find("[GUI] ", at + 1))
+        lines += out.compare(at + 6, 3, "bmp") == 0 || out.compare(at + 6, 6, "sizeof") == 0;
+    EXPECT_EQ(lines, 18u) << out;
+    for (const char* field : {"bmpFileHdr.bfOffBits   - 54\n", "bmpInfoHdr.biPlanes \t   - 1\n",
+                              "bmpInfoHdr.biBitCount\t   - 24\n", "sizeof(BITMAPINFOHEADER)   - 40\n",
+                              "bmpInfoHdr.biClrImportant  - 0\n"})
+        EXPECT_NE(out.find(field), std::string::npos) << field << out;
     const std::vector<std::string> files = Bmps(board.Path("/mnt/mmc/SCREENSHOT"));
     ASSERT_EQ(files.size(), 1u);
     const std::vector<uint8_t> bmp = ReadAll(files[0]);

@@ -1,7 +1,10 @@
 // Texts drawn with the board root's fonts: placed in their box (checked by the
-// bounding box of the drawn pixels, not by glyph pixels), cut at the box, kept
-// on the surface, in English and Korean.
+// bounding box of the drawn pixels, not by glyph pixels), drawn whole when
+// wider than the box, kept on the surface, in English and Korean.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "GuiApi.h"
 #include "GuiResource.h"
@@ -68,15 +71,31 @@ TEST_F(Text, TextsKeepToTheSurfaceAndTheirBox) {
     ASSERT_FALSE(b.Empty());
     EXPECT_LE(b.y1, 40);
     EXPECT_LT(b.y0, 30);
-    // Longer than its box: cut at the box's right edge; the width is the text's.
-    SDL_FillRect(s, nullptr, 0xFF000000);
-    const int tw = GuiDrawStringAlign(s, GuiPoint(10, 0), GuiSize(50, 40), fonts_[1],
-                                      "Delete files in Driving recording folder?", &white, 1, 0);
-    b = Changed(s, 0xFF000000);
-    EXPECT_GT(tw, 50);
-    EXPECT_LE(b.x1, 60);
-    EXPECT_GE(b.x0, 10);
+    // Longer than its box, centred: from the box's left edge, whole, up to
+    // the surface's edge; the width is the text's.
+    struct Long {
+        int x, w;
+        const char* text;
+    };
+    for (const Long& c : {Long{10, 50, "Recording"}, Long{40, 30, "Delete files in Driving recording folder?"}}) {
+        SDL_FillRect(s, nullptr, 0xFF000000);
+        const int tw = GuiDrawStringAlign(s, GuiPoint(c.x, 0), GuiSize(c.w, 40), fonts_[1], c.text, &white, 1, 1);
+        b = Changed(s, 0xFF000000);
+        EXPECT_GT(tw, c.w) << c.text;
+        EXPECT_GE(b.x0, c.x) << c.text;
+        EXPECT_LE(b.x0, c.x + 3) << c.text;
+        EXPECT_GE(b.x1, std::min(c.x + tw - 3, 200)) << c.text;
+    }
+    EXPECT_EQ(b.x1, 200) << "cut at the surface's right edge";
     SDL_FreeSurface(s);
+    // Wider and taller than the whole display: nothing is written outside.
+    SDL_Surface* small = Argb(480, 20, 0xFF000000);
+    std::string wide;
+    for (int i = 0; i < 30; ++i) wide += "Sense on Drive : Normal sensitivity ";
+    EXPECT_GT(GuiDrawStringAlign(small, GuiPoint(-20, 5), GuiSize(480, 20), fonts_[3], wide.c_str(), &white, 1, 1),
+              480);
+    EXPECT_FALSE(Changed(small, 0xFF000000).Empty());
+    SDL_FreeSurface(small);
 }
 
 TEST_F(Text, DirectFormReplacesTheBoxWhileTheBlendKeepsTheBackground) {

@@ -100,6 +100,19 @@ TEST_F(GuiUiTest, EachRequestBecomesItsRecord) {
     }
 }
 
+// A timer expiry is one record to the process itself, and the callback says
+// it was taken.
+TEST_F(GuiUiTest, TheTimerCallbackSendsItsRecordAndReturnsOne) {
+    EXPECT_EQ(GuiTimerCallback(3), 1);
+    IPCMessage m{};
+    ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_PANELVIEW, 0), 1);
+    EXPECT_EQ(m.id, IPC_MSG_ID_PANELVIEW_TIMER);
+    ASSERT_EQ(m.size, 4);
+    int32_t id = 0;
+    std::memcpy(&id, m.data, 4);
+    EXPECT_EQ(id, 3);
+}
+
 TEST_F(GuiUiTest, PayloadRequestsCarryTheirOwnCopies) {
     int32_t zoom[PLAYER_ZOOM_WORDS] = {2, 0, 10, 20, 240, 160, 480, 320, 0, 0};
     ASSERT_GE(GuiUiZoomCommand(379, zoom), 0);

@@ -4,6 +4,7 @@
 // touch on each control returns.
 #include "GuiWindows.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,35 @@ TEST_F(Windows, KSIntegrityTitleByCheckTypeAndRowsReturnNothing) {
     }
     ExpectSpots(draw_, {{8, 6, 172}, {419, 2, 180}, {419, 45, 182}, {419, 120, 184}, {419, 197, 187}},
                 "integrity");
+}
+
+// The recording button's label is wider than its 30-pixel text box: centred
+// text of that kind starts at the box's left edge and is drawn whole.
+TEST_F(Windows, ALabelWiderThanItsBoxIsDrawnWholeFromTheBoxsLeftEdge) {
+    Win w(GuiCreateSettingMainWindow(draw_, fonts_, 0, 0, 480, 320));
+    w->Draw(0);
+    const ButtonInfo* rec = nullptr;
+    for (int i = 0; i < w->ComponentCount(COMPONENT_TYPE_BUTTON); ++i)
+        if (Btn(*w, i)->id == SETTINGMAIN_ID_RECORD) rec = Btn(*w, i);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->textW, 30);
+    const int tw = GuiGetUnicodeStringWidth(fonts_[0], GuiGetIndexString(rec->stringNormal));
+    ASSERT_GT(tw, rec->textW + 20) << "\"Recording\" is wider than its box";
+    // Text pixels: what is not the button's own picture in the label's rows.
+    const uint32_t under = ImagePx(rec->imageNormal);
+    int x0 = 480, x1 = -1;
+    for (int y = rec->textY; y < rec->textY + rec->textH; ++y) {
+        for (int x = rec->x; x < rec->x + rec->w; ++x) {
+            if (Px(x, y) == under) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+        }
+    }
+    EXPECT_GE(x0, rec->textX);
+    EXPECT_LE(x0, rec->textX + 3) << "from the box's left edge";
+    EXPECT_GE(x1, rec->textX + tw - 4) << "the whole word, past the box";
+    EXPECT_LT(x1, rec->textX + tw + 1);
+    Save("setting_main_recording_label");
 }
 
 TEST_F(Windows, SettingPagesLayouts) {
