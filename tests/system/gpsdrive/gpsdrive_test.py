@@ -129,8 +129,9 @@ class GpsDrive(unittest.TestCase):
         feed = self.feed("-", "keep-time", input=first_fixes)
         self.assertEqual(feed.returncode, 0, feed.stderr)
         self.wait(lambda: len(self.clock_sets()) > before, "the first fix", 20.0)
-        # The fix was at 08:00:10 UTC on 14 March 2026, the time zone's offset (0) added.
-        t = int(self.clock_sets()[-1].split()[-1])
+        # The first fix was at 08:00:10 UTC on 14 March 2026, the time zone's
+        # offset (0) added; later sets may follow while the feed goes on.
+        t = int(self.clock_sets()[before].split()[-1])
         self.assertEqual(time.gmtime(t)[:6], (2026, 3, 14, 8, 0, 10))
 
     def test_a_rear_camera_plugged_in_and_pulled_out_restarts_the_recording(self):
