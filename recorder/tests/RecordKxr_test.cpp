@@ -394,12 +394,18 @@ TEST_F(RecordKxrTest, DriverAssistanceRecordsByType) {
 }
 
 TEST_F(RecordKxrTest, StreamInformationOnlyFromASuccessfulRequest) {
+    // The front camera's picture, which a live stream carries with none running.
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.resolution.driveEncWidth[0] = 1920;
+    info.resolution.driveEncHeight[0] = 1080;
+    Use(info);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
     STREAM_INFO s{};
     s.width = 11;
     s.height = 22;
     ASSERT_EQ(RECORD_KXR_StreamingGetInfo(&s), 0);
-    EXPECT_EQ(s.width, 960);
-    EXPECT_EQ(s.height, 540);
+    EXPECT_EQ(s.width, 1920);
+    EXPECT_EQ(s.height, 1080);
     // Without an engine the request fails and the record keeps its size.
     RECORD_KXR_DeInit();
     s.width = 11;
