@@ -38,6 +38,7 @@ constexpr int kAudioRate = 16000;
 constexpr int kJpegMaxDefault = 524288;
 constexpr int kFramesPerPass = 48;  // frames written before the mailbox is looked at again
 constexpr int kFrameQuality = 50;
+constexpr int64_t kOsdAskMs = 100;  // engine time between two asks of the overlay line
 constexpr const char* kStartFault = "/run/qenbb/start_fail";
 constexpr const char* kMotionFault = "/run/qenbb/motion";
 
@@ -96,7 +97,7 @@ struct ChannelCfg {
     QENBB_MotionCallback motion = nullptr;
     QENBB_IspInfoCallback ispinfo = nullptr;
     QENBB_IspTextCallback isptext = nullptr;
-    int64_t ispMs = INT64_MIN;  // engine time of the last bench picture
+    int64_t ispMs = -1000000;  // engine time of the last bench picture
     std::vector<uint8_t> rgb;   // the bench picture's frame
     int64_t produced = 0;       // frames made since the start
     // The frames of the last pre-time, oldest first, whatever was recorded
@@ -612,7 +613,9 @@ void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point
         std::lock_guard<std::mutex> lock(e.mu);
         ispData = e.ispData;
     }
-    const bool osdDue = now - *lastOsdMs >= 1000 || now < *lastOsdMs;
+    // The line is asked ten times a second (and the picture made again only
+    // when it changed), so a frame's line is its own second's.
+    const bool osdDue = now - *lastOsdMs >= kOsdAskMs || now < *lastOsdMs;
     if (osdDue) *lastOsdMs = now;
     for (ChannelCfg& cfg : e.channels) {
         if (!cfg.jpeg) continue;

@@ -49,7 +49,8 @@ using QENBB_StorageCheckCallback = int (*)();
 using QENBB_StopCallback = int (*)(void* engine, int error, const char* text);
 using QENBB_CapErrCallback = int (*)(int channel, int error);
 using QENBB_MotionCallback = int (*)(void* engine, int channel, int state);
-// Overlay text of a channel, asked once a second of recording per channel.
+// Overlay text of a channel, asked ten times a second of recording per
+// channel; its picture is made again when the text changed.
 using QENBB_OsdTextCallback = int (*)(char* text, int size, int rear);
 using QENBB_AudioCallback = int (*)(const void* data, int length);
 // A custom picture is ready: data and size of the JPEG, the request it answers.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardClock.h"
 #include "BoardPath.h"
 #include "ClipFrames.h"
 #include "ClipProbe.h"
@@ -377,12 +378,11 @@ TEST_F(EngineTest, SnapshotsAndMotionArriveThroughTheirCallbacks) {
 }
 
 
-// An overlay line that changes every time it is asked (once a second): the
-// frames of one second share a picture, the next second's differ.
-std::atomic<int> gLines{0};
+// An overlay line of the board clock's second, as the recorder's: the frames
+// of one second share a picture, the next second's differ.
 int CountingLine(char* text, int size, int rear) {
     (void)rear;
-    snprintf(text, static_cast<size_t>(size), "T%05d", gLines.fetch_add(1));
+    snprintf(text, static_cast<size_t>(size), "T%05lld", static_cast<long long>(BoardWallTime() % 100000));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ClipFrames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -63,6 +64,17 @@ bool Lit(const Picture& p, int x, int y, int scale) {
     return all > 0 && 2 * bright > all;
 }
 
+// The band's top row is dark where a line is drawn: past its end the
+// picture shows.
+bool BandAbove(const Picture& p, int x, int y, int width) {
+    if (y < 0 || y >= p.height) return false;
+    for (int px = std::max(x, 0); px < x + width && px < p.width; ++px) {
+        const uint8_t* v = &p.rgb[(static_cast<size_t>(y) * p.width + px) * 3];
+        if (v[0] + v[1] + v[2] > 3 * 64) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<Picture> ClipPictures(const std::string& hostPath) {
@@ -91,7 +103,7 @@ std::string ReadText(const Picture& p, int x, int y, int scale, int maxChars) {
     std::string text;
     for (int i = 0; i < maxChars; ++i) {
         const int gx = x + kPad + i * 6 * scale, gy = y + kPad;
-        if (gx + 5 * scale > p.width) break;
+        if (gx + 5 * scale > p.width || !BandAbove(p, gx, y, 6 * scale)) break;
         std::vector<bool> cell(35);
         for (int r = 0; r < 7; ++r) {
             for (int col = 0; col < 5; ++col) cell[static_cast<size_t>(r * 5 + col)] = Lit(p, gx + col * scale, gy + r * scale, scale);
