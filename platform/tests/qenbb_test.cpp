@@ -23,6 +23,10 @@
 #include "TestBoard.h"
 #include "qenbb_avi.h"
 
+// The streamer's GLib loses a block it takes when the library loads, once
+// its threads have run: not this code's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace {
 
 // Read once by the engine, so set before any test runs.
