@@ -4,8 +4,8 @@
 
 namespace {
 
-// The double size would not leave a stats line of the bench overlay room on
-// a 1920-pixel frame at four times: three keeps it whole.
+// At four times the font's pixels a bench statistics line would not fit a
+// 1920-pixel frame; three times keeps it whole.
 constexpr int kDoubleScale = 3;
 
 int Draw(void* frame, const char* text, const APP_FONT_POS* pos, int scale) {

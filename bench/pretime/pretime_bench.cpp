@@ -128,8 +128,11 @@ Run Record(int seconds, int status, bool pre, bool event = false) {
         // taken as done when the channel has made one more frame.
         const uint32_t at = __atomic_load_n(&alive[0], __ATOMIC_RELAXED);
         for (;;) {
-            std::lock_guard<std::mutex> lock(gMu);
-            if (gDone.size() > before && __atomic_load_n(&alive[0], __ATOMIC_RELAXED) > at) break;
+            {
+                std::lock_guard<std::mutex> lock(gMu);
+                if (gDone.size() > before && __atomic_load_n(&alive[0], __ATOMIC_RELAXED) > at) break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         r.eventWriteMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     }
