@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "AppDebug.h"
+#include "AppIpcSend.h"
 #include "AppPlay.h"
 #include "AppRecord.h"
 #include "AppRecordState.h"
@@ -241,8 +242,9 @@ int AppUiSnapshot(const SystemMessage& msg, AppExitCommand* exit) {
     }
     AppRecordStateEdit([](MAINCTL_INFO& i) { i.snapshotStatus = kSnapshotRunning; });
     if (GetEventSoundValue(info.recordMode == 0 ? 1 : 0, 4) > 0) AppPlayVoice(51, 0);
-    // The recorder takes its snapshots with the event clips: nothing is sent.
-    AppUiMsgSend(APP_MSG_ID_UI_SNAPSHOT_END);
+    // The prompt says a picture is taken: the recorder takes it, and its
+    // snapshot stop report ends the snapshot here.
+    AppIpcSendRecordInfo(IPC_MSG_ID_CAMWRITER_ENCODING_SNAPSHOT);
     return 0;
 }
 

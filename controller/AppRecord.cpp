@@ -20,6 +20,7 @@
 #include "DeviceDrv.h"
 #include "TransferQueue.h"
 #include "appprocess.h"
+#include "ipcmessage.h"
 #include "setting.h"
 #include "timer.h"
 
@@ -81,7 +82,17 @@ void AppRecordUserDataEnable(int rate) {
 }
 
 int AppRecorderKill() {
+    // Nothing sends to a recorder that has ended: its per-frame feed stops
+    // first, and what is left for it goes, or it would fill the queue that
+    // every program shares (a player's own wake record among them).
+    if (CUserData* userData = userdataDrv) userData->Disable();
     KillApp("camwriter", AppIsRunning("camwriter"));
+    IPCMessage left;
+    int dropped = 0;
+    if (AppIsRunning("camwriter") < 0) {
+        while (IPCMessageReceive(&left, IPC_MSG_TYPE_CAMWRITER, 1) > 0) ++dropped;
+    }
+    if (dropped > 0) APP_LOG(1, "%d records for the ended recorder dropped\n", dropped);
     return 1;
 }
 

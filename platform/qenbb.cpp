@@ -38,6 +38,7 @@ constexpr int kAudioRate = 16000;
 constexpr int kJpegMaxDefault = 524288;
 constexpr int kFramesPerPass = 48;  // frames written before the mailbox is looked at again
 constexpr int kFrameQuality = 50;
+constexpr int64_t kOsdAskMs = 100;  // engine time between two asks of the overlay line
 constexpr const char* kStartFault = "/run/qenbb/start_fail";
 constexpr const char* kMotionFault = "/run/qenbb/motion";
 
@@ -71,23 +72,45 @@ struct Mailbox {
     std::deque<Job> jobs;
 };
 
+using Picture = std::shared_ptr<const std::vector<uint8_t>>;
+
+// One frame as a channel's encoder made it: its time, its picture (the
+// frames of one overlay line share it) and the per-frame record beside it.
+// Its bit-rate padding and its sound (silence on a host) are those of the
+// clip it is written to.
+struct Frame {
+    int64_t timeMs = 0;
+    Picture jpeg;
+    bool hasData = false;
+    uint8_t data[72] = {};
+};
+
 struct ChannelCfg {
     int width = 0;
     int height = 0;
     double framesPerSec = 30;  // frames kept per second of recording
     int rear = 0;
     int index = 0;
-    std::vector<uint8_t> jpeg;
+    Picture jpeg;  // the picture now; null for a channel without one
     QENBB_OsdTextCallback osd = nullptr;
     std::string osdLine;  // the line burnt into jpeg
     QENBB_MotionCallback motion = nullptr;
+    QENBB_IspInfoCallback ispinfo = nullptr;
+    QENBB_IspTextCallback isptext = nullptr;
+    int64_t ispMs = -1000000;  // engine time of the last bench picture
+    std::vector<uint8_t> rgb;   // the bench picture's frame
+    int64_t produced = 0;       // frames made since the start
+    // The frames of the last pre-time, oldest first, whatever was recorded
+    // meanwhile: an event clip begins with them.
+    std::deque<Frame> ring;
+    int64_t ringPictureBytes = 0;  // the distinct pictures the ring holds
 };
 
 struct ChannelClip {
     QenAviWriter avi;
     bool open = false;
-    int target = 0;  // frames of the whole clip
     int written = 0;
+    int64_t lastMs = -1;  // engine time of its last frame
     int64_t audioSamples = 0;
     bool cut = false;
 };
@@ -99,8 +122,8 @@ struct Segment {
     int kind = 0;
     int card = -1;
     int64_t startMs = 0;  // engine time of the first frame
-    int64_t durMs = 0;    // whole clip, pre-time included
-    int64_t preMs = 0;
+    int64_t endMs = 0;    // frames from here on belong to the next clip
+    int64_t eventMs = 0;  // the event's moment (its pre-time lies before)
     int playFps = 30;
     std::vector<std::unique_ptr<ChannelClip>> clips;
 };
@@ -123,6 +146,9 @@ struct Engine {
     int motionThreshold[QENBB_MAX_VIDEO] = {};
     bool peekAudio = false;
     int streamCommand = 0;
+    // The picture size of the stream being served, 0 when none runs.
+    int streamWidth = 0;
+    int streamHeight = 0;
     uint8_t lastAdas[936] = {};
     int adasCalls = 0;
     uint8_t lastData[72] = {};
@@ -132,6 +158,9 @@ struct Engine {
     bool frameDataSet = false;
     std::atomic<int> bitrate[QENBB_MAX_VIDEO];
     std::atomic<int> status{QENBB_STATUS_STANDBY};
+    // The rings' sizes, for the host view.
+    std::atomic<int> ringFrames[QENBB_MAX_VIDEO];
+    std::atomic<int64_t> ringBytes[QENBB_MAX_VIDEO];
     Mailbox mail;
     std::thread writer;
     // The newest picture and frame rate of each channel, for the live stream.
@@ -147,12 +176,15 @@ struct Engine {
     std::vector<ChannelCfg> channels;
     Segment seg;
     int current = QENBB_STATUS_STANDBY;  // continuous status
+    int64_t ringKeepMs = 0;              // the longest pre-time of the start record
     uint32_t frameCount[QENBB_MAX_VIDEO] = {};
     uint32_t* alive = nullptr;
     int audioRate = kAudioRate;
 
     Engine() {
         for (auto& b : bitrate) b.store(0);
+        for (auto& n : ringFrames) n.store(0);
+        for (auto& n : ringBytes) n.store(0);
     }
 
     int64_t NowLocked() const {
@@ -163,6 +195,9 @@ struct Engine {
 };
 
 Engine* AsEngine(void* handle) { return static_cast<Engine*>(handle); }
+
+// The brightness of each channel's picture, for the ISP statistics.
+std::atomic<int> gBrightness[QENBB_MAX_VIDEO] = {{-1}, {-1}, {-1}, {-1}};
 
 // The board clock's time of an engine time: names follow the one clock of the
 // board root (set by GPS or the phone, never back across restarts), however
@@ -203,13 +238,60 @@ bool IsEventStatus(const Engine& e, int status) {
     return status == QENBB_STATUS_PARK && !ParkTimelapseCard(e.start, &card);
 }
 
+// How far back an event may reach: the longest pre-time of the enabled cards.
+int64_t LongestPreTime(const QENBB_START_PARAM& s) {
+    int64_t longest = 0;
+    for (const QENBB_STORAGE_PARAM& st : s.storage) {
+        if (!st.enable) continue;
+        longest = std::max<int64_t>({longest, st.prvevt, st.prvprk, st.prvusr});
+    }
+    return longest;
+}
+
+int64_t FrameTime(const ChannelCfg& c, int64_t n) { return std::llround(n * 1000.0 / c.framesPerSec); }
+
+int64_t FrameMs(const ChannelCfg& c) { return std::max<int64_t>(1, std::llround(1000.0 / c.framesPerSec)); }
+
+void PublishRing(Engine& e, size_t ch) {
+    if (ch >= QENBB_MAX_VIDEO) return;
+    const ChannelCfg& c = e.channels[ch];
+    e.ringFrames[ch].store(static_cast<int>(c.ring.size()));
+    e.ringBytes[ch].store(c.ringPictureBytes + static_cast<int64_t>(c.ring.size() * sizeof(Frame)));
+}
+
+// Keeps a frame in its channel's ring and lets go of what is older than the
+// longest pre-time (and a frame to spare): the ring never holds more than
+// those frames took in their clips.
+void KeepFrame(Engine& e, size_t ch, const Frame& f) {
+    ChannelCfg& c = e.channels[ch];
+    if (e.ringKeepMs <= 0) return;
+    if (c.ring.empty() || c.ring.back().jpeg != f.jpeg) c.ringPictureBytes += static_cast<int64_t>(f.jpeg->size());
+    c.ring.push_back(f);
+    const int64_t oldest = f.timeMs - e.ringKeepMs;
+    while (!c.ring.empty() && c.ring.front().timeMs < oldest) {
+        const Picture pic = c.ring.front().jpeg;
+        c.ring.pop_front();
+        if (c.ring.empty() || c.ring.front().jpeg != pic) c.ringPictureBytes -= static_cast<int64_t>(pic->size());
+    }
+    PublishRing(e, ch);
+}
+
+void ClearRings(Engine& e) {
+    for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+        e.channels[ch].ring.clear();
+        e.channels[ch].ringPictureBytes = 0;
+        PublishRing(e, ch);
+    }
+}
+
 // ---- writer thread -------------------------------------------------------
 
 int BadOf(const Engine& e, const Segment& s, const ChannelClip& c, double framesPerSec) {
     if (c.cut) return -1;
     if (c.written == 0) return 1;
+    // An event clip that never reached the moment of its event.
+    if (s.event && c.lastMs < s.eventMs) return 2;
     const int64_t lengthMs = static_cast<int64_t>(c.written * 1000.0 / framesPerSec);
-    if (s.event && lengthMs < s.preMs) return 2;
     const bool shortMatters = s.kind != 1 || e.start.storage[s.card].delshortinf != 0;
     if (shortMatters && lengthMs < 1000) return 1;
     return 0;
@@ -234,7 +316,23 @@ void CloseSegment(Engine& e) {
     e.seg.active = false;
 }
 
-void OpenSegment(Engine& e, int kind, int64_t startMs, bool event) {
+// Where an event clip begins: its pre-time back from the event, or the
+// oldest frame recorded since the start when that is later.
+int64_t EventStart(const Engine& e, int64_t eventMs, int64_t preMs) {
+    int64_t first = eventMs;
+    for (const ChannelCfg& c : e.channels) {
+        for (const Frame& f : c.ring) {
+            if (f.timeMs < eventMs - preMs) continue;
+            first = std::min(first, f.timeMs);
+            break;
+        }
+    }
+    return first;
+}
+
+// A clip of kind from engine time at: a continuous clip starts there, an
+// event clip its pre-time before.
+void OpenSegment(Engine& e, int kind, int64_t at, bool event) {
     Segment& s = e.seg;
     s = Segment{};
     const QENBB_START_PARAM& sp = e.start;
@@ -247,8 +345,8 @@ void OpenSegment(Engine& e, int kind, int64_t startMs, bool event) {
     s.kind = kind;
     s.card = card;
     s.event = event;
-    s.startMs = startMs;
     int64_t dur = 0;
+    int64_t preMs = 0;
     switch (kind) {
         case 1:
             s.timelapse = st.inf_timelapse != 0;
@@ -256,33 +354,32 @@ void OpenSegment(Engine& e, int kind, int64_t startMs, bool event) {
             s.playFps = st.inf_timelapse_fps;
             break;
         case 2:
-            s.preMs = st.prvevt;
+            preMs = st.prvevt;
             dur = st.evtdur;
             break;
         case 4:
             s.timelapse = !event && st.timelapse != 0;
-            s.preMs = s.timelapse ? 0 : st.prvprk;
+            preMs = s.timelapse ? 0 : st.prvprk;
             dur = s.timelapse ? st.timelapse_dur : st.prkdur;
             s.playFps = st.timelapse_fps;
             break;
         case 8:
-            s.preMs = st.prvusr;
+            preMs = st.prvusr;
             dur = st.usrdur;
             break;
     }
-    if (s.preMs < 0) s.preMs = 0;
+    if (preMs < 0) preMs = 0;
     if (dur <= 0) dur = 60000;
-    s.durMs = s.preMs + dur;
-    s.startMs -= s.preMs;
+    s.eventMs = at;
+    s.startMs = event ? EventStart(e, at, preMs) : at;
+    s.endMs = at + dur;
     for (size_t ch = 0; ch < e.channels.size(); ++ch) s.clips.push_back(std::make_unique<ChannelClip>());
     QENBB_NameCallback getname = st.getname[KindSlot(kind)];
     const struct tm startTm = WallTm(e, s.startMs < 0 ? 0 : s.startMs);
     for (size_t ch = 0; ch < e.channels.size(); ++ch) {
         const ChannelCfg& cfg = e.channels[ch];
         ChannelClip& c = *s.clips[ch];
-        if (cfg.jpeg.empty()) continue;  // no picture on this channel
-        c.target = static_cast<int>(std::llround(s.durMs * cfg.framesPerSec / 1000.0));
-        if (c.target < 1) c.target = 1;
+        if (!cfg.jpeg) continue;  // no picture on this channel
         char path[QENBB_PATH_MAX] = "";
         if (getname == nullptr || getname(st.fileman, static_cast<int>(ch) + 1, kind, &startTm, path) != 0 ||
             path[0] == '\0') {
@@ -312,11 +409,86 @@ void OpenContinuous(Engine& e, int64_t startMs) {
     }
 }
 
+// The running clip is done at endMs: back to the continuous status from there.
+void SegmentEnded(Engine& e, int64_t endMs) {
+    const bool wasEvent = e.seg.event;
+    CloseSegment(e);
+    if (wasEvent) e.status.store(e.current);
+    OpenContinuous(e, endMs);
+}
+
+// Writes a frame into its channel's clip when the running clip takes it. A
+// clip at its pre-sized file's end is cut; the next clip takes the frame.
+void PutFrame(Engine& e, size_t ch, const Frame& f, QENBB_AudioCallback dump) {
+    static const std::vector<uint8_t> silence(kAudioRate * 2, 0);  // a second
+    for (int tries = 0; tries < 2; ++tries) {
+        Segment& s = e.seg;
+        if (!s.active || f.timeMs < s.startMs || ch >= s.clips.size()) return;
+        ChannelClip& c = *s.clips[ch];
+        if (!c.open) return;
+        const ChannelCfg& cfg = e.channels[ch];
+        const int rate = e.bitrate[ch].load();
+        const int fps =
+            s.timelapse && s.playFps > 0 ? s.playFps : std::max(1, static_cast<int>(std::lround(cfg.framesPerSec)));
+        const size_t padTo = rate > 0 ? static_cast<size_t>(rate / 8 / fps) : 0;
+        size_t audioBytes = 0;
+        if (!s.timelapse) {
+            int64_t due = std::llround((c.written + 1) * static_cast<double>(e.audioRate) / cfg.framesPerSec);
+            audioBytes = static_cast<size_t>(due - c.audioSamples) * 2;
+            if (audioBytes > silence.size()) audioBytes = silence.size();
+        }
+        const size_t videoBytes = QenAviWriter::FrameBytes(f.jpeg->size(), padTo);
+        const size_t dataBytes = f.hasData ? sizeof f.data : 0;
+        if (!c.avi.Fits(videoBytes, audioBytes, dataBytes)) {
+            c.cut = true;
+            BbLogPrint(gQenLog, -1, "clip %s reached its fixed size\n", c.avi.Path().c_str());
+            if (s.event || s.clips.size() == 1) {
+                SegmentEnded(e, f.timeMs);
+                continue;
+            }
+            CloseClip(e, s, ch);
+            return;
+        }
+        bool ok = c.avi.WriteVideo(f.jpeg->data(), f.jpeg->size(), padTo);
+        if (ok && audioBytes > 0) {
+            ok = c.avi.WriteAudio(silence.data(), audioBytes);
+            c.audioSamples += static_cast<int64_t>(audioBytes / 2);
+            if (ok && dump != nullptr && ch == 0) dump(silence.data(), static_cast<int>(audioBytes));
+        }
+        if (ok && dataBytes > 0) ok = c.avi.WriteData(f.data, dataBytes);
+        ++c.written;
+        c.lastMs = f.timeMs;
+        if (!ok) CloseClip(e, s, ch);
+        return;
+    }
+}
+
+// An event clip just opened takes what its channels recorded since its start.
+void PutPreTime(Engine& e) {
+    for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+        // A copy: a cut may end the clip and a frame go to the next one.
+        const std::deque<Frame> ring = e.channels[ch].ring;
+        for (const Frame& f : ring) PutFrame(e, ch, f, nullptr);
+    }
+}
+
+// The time of the next frame still to be made (frames due are made after a
+// status change), at the latest now.
+int64_t NextFrameMs(const Engine& e, int64_t now) {
+    int64_t next = now;
+    for (const ChannelCfg& c : e.channels) {
+        if (c.jpeg) next = std::min(next, FrameTime(c, c.produced));
+    }
+    return next;
+}
+
 void ApplyStatus(Engine& e, int status, int64_t now) {
     if (IsEventStatus(e, status)) {
-        // An event ends the clip in progress and starts from now - pre-time.
+        // An event ends the clip in progress and begins with what the
+        // pre-time before now recorded.
         CloseSegment(e);
         OpenSegment(e, status, now, true);
+        PutPreTime(e);
         e.status.store(status);
         return;
     }
@@ -328,91 +500,46 @@ void ApplyStatus(Engine& e, int status, int64_t now) {
     CloseSegment(e);
     e.current = status;
     e.status.store(status);
-    OpenContinuous(e, now);
+    OpenContinuous(e, NextFrameMs(e, now));
 }
 
-void SegmentEnded(Engine& e) {
-    const bool wasEvent = e.seg.event;
-    const int64_t end = e.seg.startMs + e.seg.durMs;
-    CloseSegment(e);
-    if (wasEvent) e.status.store(e.current);
-    OpenContinuous(e, end);
-}
-
-// Writes frames due before now, in time order over the channels. Returns the
-// engine time of the next frame due, or -1 when nothing is to be written.
-int64_t WriteDue(Engine& e, int64_t now, int budget, bool peek, QENBB_AudioCallback dump) {
-    static const std::vector<uint8_t> silence(kAudioRate * 2, 0);  // a second
+// Makes the frames due before now, in time order over the channels: each
+// goes into its channel's ring and into the running clip. Returns the engine
+// time of the next frame due, or -1 when nothing is to be made.
+int64_t WriteDue(Engine& e, int64_t now, int budget, QENBB_AudioCallback dump) {
     for (;;) {
-        if (!e.seg.active) return -1;
-        Segment& s = e.seg;
         int best = -1;
-        double bestMs = 0;
-        bool anyOpen = false;
-        for (size_t ch = 0; ch < s.clips.size(); ++ch) {
-            const ChannelClip& c = *s.clips[ch];
-            if (!c.open) continue;
-            anyOpen = true;
-            double t = s.startMs + c.written * 1000.0 / e.channels[ch].framesPerSec;
+        int64_t bestMs = 0;
+        for (size_t ch = 0; ch < e.channels.size(); ++ch) {
+            const ChannelCfg& c = e.channels[ch];
+            if (!c.jpeg) continue;
+            const int64_t t = FrameTime(c, c.produced);
             if (best < 0 || t < bestMs) {
                 best = static_cast<int>(ch);
                 bestMs = t;
             }
         }
-        if (!anyOpen) {
-            // Nothing could be opened: the segment's time still passes.
-            if (s.startMs + s.durMs > now) return s.startMs + s.durMs;
-            SegmentEnded(e);
+        if (best < 0) {
+            // No channel has a picture: the clip's time still passes.
+            if (!e.seg.active) return -1;
+            if (e.seg.endMs > now) return e.seg.endMs;
+            SegmentEnded(e, e.seg.endMs);
             continue;
         }
-        if (bestMs >= static_cast<double>(now)) return static_cast<int64_t>(bestMs);
+        if (bestMs >= now) return bestMs;
         if (budget-- <= 0) return now;
-        const ChannelCfg& cfg = e.channels[best];
-        ChannelClip& c = *s.clips[best];
-        const int rate = e.bitrate[best].load();
-        const int fps = s.timelapse && s.playFps > 0 ? s.playFps : std::max(1, static_cast<int>(std::lround(cfg.framesPerSec)));
-        const size_t padTo = rate > 0 ? static_cast<size_t>(rate / 8 / fps) : 0;
-        size_t audioBytes = 0;
-        if (!s.timelapse) {
-            int64_t due = std::llround((c.written + 1) * static_cast<double>(e.audioRate) / cfg.framesPerSec);
-            audioBytes = static_cast<size_t>(due - c.audioSamples) * 2;
-            if (audioBytes > silence.size()) audioBytes = silence.size();
-        }
-        const size_t videoBytes = QenAviWriter::FrameBytes(cfg.jpeg.size(), padTo);
-        const size_t dataBytes = e.frameDataSet ? sizeof e.frameData : 0;
-        if (!c.avi.Fits(videoBytes, audioBytes, dataBytes)) {
-            c.cut = true;
-            BbLogPrint(gQenLog, -1, "clip %s reached its fixed size\n", c.avi.Path().c_str());
-            if (s.event || s.clips.size() == 1) {
-                SegmentEnded(e);
-            } else {
-                CloseClip(e, s, static_cast<size_t>(best));
-            }
-            continue;
-        }
-        bool ok = c.avi.WriteVideo(cfg.jpeg.data(), cfg.jpeg.size(), padTo);
-        if (ok && audioBytes > 0) {
-            ok = c.avi.WriteAudio(silence.data(), audioBytes);
-            c.audioSamples += static_cast<int64_t>(audioBytes / 2);
-            if (ok && peek && dump != nullptr && best == 0) dump(silence.data(), static_cast<int>(audioBytes));
-        }
-        if (ok && dataBytes > 0) ok = c.avi.WriteData(e.frameData, dataBytes);
-        ++c.written;
+        while (e.seg.active && bestMs >= e.seg.endMs) SegmentEnded(e, e.seg.endMs);
+        ChannelCfg& cfg = e.channels[best];
+        Frame f;
+        f.timeMs = bestMs;
+        f.jpeg = cfg.jpeg;
+        f.hasData = e.frameDataSet;
+        if (f.hasData) memcpy(f.data, e.frameData, sizeof f.data);
+        KeepFrame(e, static_cast<size_t>(best), f);
+        ++cfg.produced;
         ++e.frameCount[best];
         if (e.alive != nullptr) __atomic_store_n(&e.alive[best], e.frameCount[best], __ATOMIC_RELAXED);
-        if (!ok) {
-            CloseClip(e, s, static_cast<size_t>(best));
-            continue;
-        }
-        if (c.written >= c.target) {
-            bool all = true;
-            for (auto& other : s.clips) all = all && (!other->open || other->written >= other->target);
-            if (all) {
-                SegmentEnded(e);
-            } else {
-                CloseClip(e, s, static_cast<size_t>(best));
-            }
-        }
+        PutFrame(e, static_cast<size_t>(best), f, dump);
     }
 }
 
@@ -445,7 +572,7 @@ void RunJob(Engine& e, const Job& job) {
         }
         path[QENBB_PATH_MAX - 1] = '\0';
         const ChannelCfg& cfg = e.channels[ch];
-        if (cfg.jpeg.empty()) continue;
+        if (!cfg.jpeg) continue;
         std::vector<uint8_t> pic = QenJpegTestPictureWithin(cfg.width, cfg.height, static_cast<int>(ch), kJpegMaxDefault);
         int fd = BoardOpen(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         int bad = 0;
@@ -455,27 +582,66 @@ void RunJob(Engine& e, const Job& job) {
     }
 }
 
-void PublishLive(Engine& e, size_t ch, const std::vector<uint8_t>& jpeg) {
+void PublishLive(Engine& e, size_t ch, const Picture& jpeg) {
     std::lock_guard<std::mutex> lock(e.liveMu);
-    if (ch < e.live.size()) e.live[ch] = std::make_shared<const std::vector<uint8_t>>(jpeg);
+    if (ch < e.live.size()) e.live[ch] = jpeg;
+}
+
+// The picture of the bench mode: the test picture with the ISP overlay the
+// recorder draws into it, and the ISP data in use named beside it.
+Picture BenchPicture(ChannelCfg& cfg, const std::string& ispData) {
+    const std::vector<uint8_t> row = QenTestPictureRow(cfg.width, cfg.index);
+    cfg.rgb.resize(row.size() * static_cast<size_t>(cfg.height));
+    for (int y = 0; y < cfg.height; ++y) memcpy(&cfg.rgb[row.size() * static_cast<size_t>(y)], row.data(), row.size());
+    char line[160] = "";
+    cfg.ispinfo(cfg.rgb.data(), line, 0, cfg.width, cfg.height);
+    if (cfg.isptext != nullptr && !ispData.empty()) {
+        const size_t slash = ispData.rfind('/');
+        const std::string text = "ISP " + (slash == std::string::npos ? ispData : ispData.substr(slash + 1));
+        cfg.isptext(cfg.rgb.data(), text.c_str(), 0, cfg.height - 60, cfg.width, cfg.height);
+    }
+    std::vector<uint8_t> pic = QenJpegEncode(cfg.width, cfg.height, kFrameQuality, [&](int y) {
+        return &cfg.rgb[row.size() * static_cast<size_t>(y)];
+    });
+    if (pic.empty() || pic.size() > kAviMaxChunkBytes) return nullptr;
+    return std::make_shared<const std::vector<uint8_t>>(std::move(pic));
 }
 
 void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point* lastCheck) {
-    if (now - *lastOsdMs >= 1000 || now < *lastOsdMs) {
-        *lastOsdMs = now;
-        for (ChannelCfg& cfg : e.channels) {
-            char text[128] = "";
-            if (cfg.osd == nullptr || cfg.jpeg.empty()) continue;
-            cfg.osd(text, sizeof text, cfg.rear);
-            text[sizeof text - 1] = '\0';
-            // Every frame until the next line repeats this picture.
-            if (cfg.osdLine == text) continue;
-            std::vector<uint8_t> pic = QenJpegTestPicture(cfg.width, cfg.height, cfg.index, kFrameQuality, text);
-            if (pic.empty() || pic.size() > kAviMaxChunkBytes) continue;
-            cfg.jpeg = std::move(pic);
-            cfg.osdLine = text;
-            PublishLive(e, static_cast<size_t>(&cfg - e.channels.data()), cfg.jpeg);
+    std::string ispData;
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        ispData = e.ispData;
+    }
+    // The line is asked ten times a second (and the picture made again only
+    // when it changed), so a frame's line is its own second's.
+    const bool osdDue = now - *lastOsdMs >= kOsdAskMs || now < *lastOsdMs;
+    if (osdDue) *lastOsdMs = now;
+    for (ChannelCfg& cfg : e.channels) {
+        if (!cfg.jpeg) continue;
+        const size_t ch = static_cast<size_t>(&cfg - e.channels.data());
+        if (cfg.ispinfo != nullptr) {
+            // The bench overlay changes with every picture: drawn again
+            // once a frame's time has passed, the frames of a pass sharing it.
+            if (now - cfg.ispMs < FrameMs(cfg) && now >= cfg.ispMs) continue;
+            cfg.ispMs = now;
+            if (Picture pic = BenchPicture(cfg, ispData)) {
+                cfg.jpeg = pic;
+                PublishLive(e, ch, cfg.jpeg);
+            }
+            continue;
         }
+        if (!osdDue || cfg.osd == nullptr) continue;
+        char text[128] = "";
+        cfg.osd(text, sizeof text, cfg.rear);
+        text[sizeof text - 1] = '\0';
+        // Every frame until the next line repeats this picture.
+        if (cfg.osdLine == text) continue;
+        std::vector<uint8_t> pic = QenJpegTestPicture(cfg.width, cfg.height, cfg.index, kFrameQuality, text);
+        if (pic.empty() || pic.size() > kAviMaxChunkBytes) continue;
+        cfg.jpeg = std::make_shared<const std::vector<uint8_t>>(std::move(pic));
+        cfg.osdLine = text;
+        PublishLive(e, ch, cfg.jpeg);
     }
     auto real = Steady::now();
     if (real - *lastCheck < std::chrono::seconds(1)) return;
@@ -498,6 +664,7 @@ void Housekeeping(Engine& e, int64_t now, int64_t* lastOsdMs, Steady::time_point
 void WriterMain(Engine* e) {
     int64_t nextDue = -1;
     int64_t lastOsd = -1000000;
+    bool wasPaused = false;
     Steady::time_point lastCheck = Steady::now();
     for (;;) {
         Mailbox m;
@@ -509,9 +676,15 @@ void WriterMain(Engine* e) {
             auto ready = [&] { return e->mail.stop || e->mail.hasStatus || !e->mail.jobs.empty(); };
             if (!ready()) {
                 std::chrono::milliseconds wait(50);
+                // Without a clip the frames only fill the rings: they are
+                // made in batches, as a late pass makes them.
                 if (!e->paused && nextDue >= 0) {
-                    double ms = (nextDue - e->NowLocked()) / Speed();
-                    if (ms < 50) wait = std::chrono::milliseconds(ms > 0 ? static_cast<int>(ms) + 1 : 0);
+                    const double ms = (nextDue - e->NowLocked()) / Speed();
+                    if (ms <= 0) {
+                        wait = std::chrono::milliseconds(0);
+                    } else if (ms < 50 && e->seg.active) {
+                        wait = std::chrono::milliseconds(static_cast<int>(ms) + 1);
+                    }
                 }
                 if (wait.count() > 0) e->cv.wait_for(lock, wait, ready);
             }
@@ -527,12 +700,17 @@ void WriterMain(Engine* e) {
         for (const Job& j : m.jobs) RunJob(*e, j);
         if (m.stop) break;
         if (paused) {
+            // After a pause the rings start again: their frames are of
+            // another time than the ones that follow.
+            if (!wasPaused) ClearRings(*e);
+            wasPaused = true;
             nextDue = -1;
             continue;
         }
+        wasPaused = false;
         // The overlay line first, so the frames of this pass carry it.
         Housekeeping(*e, now, &lastOsd, &lastCheck);
-        nextDue = WriteDue(*e, now, kFramesPerPass, peek, dump);
+        nextDue = WriteDue(*e, now, kFramesPerPass, peek ? dump : nullptr);
     }
     CloseSegment(*e);
 }
@@ -547,6 +725,37 @@ void StopWriter(Engine* e, std::unique_lock<std::mutex>& lock) {
     lock.lock();
     e->running = false;
     e->mail = Mailbox{};
+}
+
+// The picture size of a channel as the media record gives it (e.mu held).
+void ChannelSize(const Engine& e, int ch, int* width, int* height) {
+    *width = *height = 0;
+    if (ch < 0 || ch >= e.media.videonum) return;
+    const QENBB_VIDEO_PARAM& v = e.media.video[ch];
+    *width = v.encwidth > 0 ? v.encwidth : v.capwidth;
+    *height = v.encheight > 0 ? v.encheight : v.capheight;
+}
+
+// The picture size an AVI's main header gives, as a recorded-video stream
+// carries it.
+void AviPictureSize(const std::string& hostPath, int* width, int* height) {
+    *width = *height = 0;
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    uint8_t head[512];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    close(fd);
+    for (ssize_t at = 12; at + 48 <= n; ++at) {
+        if (memcmp(head + at, "avih", 4) != 0) continue;
+        uint32_t w = 0, h = 0;
+        memcpy(&w, head + at + 8 + 32, 4);
+        memcpy(&h, head + at + 8 + 36, 4);
+        if (w <= 8192 && h <= 8192) {
+            *width = static_cast<int>(w);
+            *height = static_cast<int>(h);
+        }
+        return;
+    }
 }
 
 // The streamer's address on an interface: the loopback address on a host,
@@ -671,13 +880,25 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
         cfg.index = i;
         cfg.osd = v.osdtext;
         cfg.motion = v.motion;
+        cfg.ispinfo = v.ispinfo;
+        cfg.isptext = v.isptext;
         // One picture per channel, with the overlay line of the second burnt
         // in; every frame of that second repeats it.
         if (cfg.width > 0) {
-            cfg.jpeg = QenJpegTestPicture(cfg.width, cfg.height, i, kFrameQuality);
-            if (cfg.jpeg.empty() || cfg.jpeg.size() > kAviMaxChunkBytes) return -1;
+            std::vector<uint8_t> pic = QenJpegTestPicture(cfg.width, cfg.height, i, kFrameQuality);
+            if (pic.empty() || pic.size() > kAviMaxChunkBytes) return -1;
+            cfg.jpeg = std::make_shared<const std::vector<uint8_t>>(std::move(pic));
+            gBrightness[i].store(QenTestPictureBrightness(cfg.width, i));
+        } else {
+            gBrightness[i].store(-1);
         }
-        e->channels.push_back(cfg);
+        e->channels.push_back(std::move(cfg));
+    }
+    for (int i = e->media.videonum; i < QENBB_MAX_VIDEO; ++i) gBrightness[i].store(-1);
+    e->ringKeepMs = LongestPreTime(*param);
+    for (int i = 0; i < QENBB_MAX_VIDEO; ++i) {
+        e->ringFrames[i].store(0);
+        e->ringBytes[i].store(0);
     }
     {
         std::lock_guard<std::mutex> liveLock(e->liveMu);
@@ -685,7 +906,7 @@ int QENBB_Start(void* handle, const QENBB_START_PARAM* param) {
         e->liveFps.assign(e->channels.size(), 30);
         for (size_t i = 0; i < e->channels.size(); ++i) {
             const ChannelCfg& cfg = e->channels[i];
-            if (!cfg.jpeg.empty()) e->live[i] = std::make_shared<const std::vector<uint8_t>>(cfg.jpeg);
+            e->live[i] = cfg.jpeg;
             const int fps = static_cast<int>(std::lround(cfg.framesPerSec));
             if (fps > 0) e->liveFps[i] = fps;
         }
@@ -900,16 +1121,33 @@ int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control) {
             break;
     }
     if (r < 0) return -1;
+    int width = 0, height = 0;
+    if (control->command == 2) AviPictureSize(BoardPath(control->vodPath), &width, &height);
     std::lock_guard<std::mutex> lock(e->mu);
     e->streamCommand = control->command;
+    if (control->command == 1 || (control->command == 3 && QenRtspKind() == 1)) {
+        ChannelSize(*e, control->liveCamera, &e->streamWidth, &e->streamHeight);
+    } else if (control->command == 2) {
+        e->streamWidth = width;
+        e->streamHeight = height;
+    } else if (control->command == 4) {
+        e->streamWidth = e->streamHeight = 0;
+    }
     return 0;
 }
 
 int QENBB_StreamingGetInfo(void* handle, int32_t* out) {
-    if (handle == nullptr || out == nullptr) return -1;
-    out[0] = 960;
-    out[1] = 540;
-    out[2] = 1;
+    Engine* e = AsEngine(handle);
+    if (e == nullptr || out == nullptr) return -1;
+    std::lock_guard<std::mutex> lock(e->mu);
+    int width = e->streamWidth, height = e->streamHeight;
+    if (width <= 0 || height <= 0) {
+        if (!e->mediaSet) return -1;
+        ChannelSize(*e, 0, &width, &height);
+    }
+    out[0] = width;
+    out[1] = height;
+    out[2] = 1;  // RTP/RTSP only
     return 0;
 }
 
@@ -917,6 +1155,19 @@ int QENBB_StreamingUVC(void* handle, int on, int channel) {
     (void)on;
     (void)channel;
     return handle != nullptr ? 0 : -1;
+}
+
+int isp_get_info(int channel, ISP_INFO* out) {
+    if (out == nullptr || channel < 0 || channel >= QENBB_MAX_VIDEO) return -1;
+    const int brightness = gBrightness[channel].load();
+    if (brightness < 0) return -1;
+    *out = ISP_INFO{};
+    out->brightness = brightness;
+    out->iso = 100;
+    out->exposure = 10000;
+    out->gain = 16;
+    out->temperature = 45;
+    return 0;
 }
 
 int QENBB_PeekAudio(void* handle, int on) {
@@ -943,6 +1194,10 @@ bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out) {
     out->peekAudio = e->peekAudio;
     for (int i = 0; i < QENBB_MAX_VIDEO; ++i) out->bitrate[i] = e->bitrate[i].load();
     out->streamCommand = e->streamCommand;
+    for (int i = 0; i < QENBB_MAX_VIDEO; ++i) {
+        out->ringFrames[i] = e->ringFrames[i].load();
+        out->ringBytes[i] = e->ringBytes[i].load();
+    }
     return true;
 }
 

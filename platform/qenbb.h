@@ -49,11 +49,19 @@ using QENBB_StorageCheckCallback = int (*)();
 using QENBB_StopCallback = int (*)(void* engine, int error, const char* text);
 using QENBB_CapErrCallback = int (*)(int channel, int error);
 using QENBB_MotionCallback = int (*)(void* engine, int channel, int state);
-// Overlay text of a channel, asked once a second of recording per channel.
+// Overlay text of a channel, asked ten times a second of recording per
+// channel; its picture is made again when the text changed.
 using QENBB_OsdTextCallback = int (*)(char* text, int size, int rear);
 using QENBB_AudioCallback = int (*)(const void* data, int length);
 // A custom picture is ready: data and size of the JPEG, the request it answers.
 using QENBB_JpegDoneCallback = int (*)(int db, const uint8_t* data, int size, void* request);
+// The ISP overlay of the bench mode, in place of the overlay line: called
+// for each picture of the channel with the frame to draw into (host: RGB, 3
+// bytes a pixel) of width x height. The info callback writes its line into
+// buffer (160 bytes) unless fill is set, and draws it; the text callback
+// draws text at (x, y).
+using QENBB_IspInfoCallback = int (*)(void* frame, char* buffer, int fill, int width, int height);
+using QENBB_IspTextCallback = int (*)(void* frame, const char* text, int x, int y, int width, int height);
 
 // The 120-byte init record.
 struct QENBB_INIT_PARAM {
@@ -99,8 +107,10 @@ struct QENBB_VIDEO_PARAM {
     QENBB_OsdTextCallback osdtext;
     int32_t rear;  // 1 for a rear channel (overlay text)
     QENBB_MotionCallback motion;
-    void* ispinfo;  // ISP overlay callbacks of the debug mode; kept, not called
-    void* isptext;
+    // The bench mode's ISP overlay: with ispinfo set the channel's pictures
+    // carry it instead of the osdtext line.
+    QENBB_IspInfoCallback ispinfo;
+    QENBB_IspTextCallback isptext;
 };
 
 struct QENBB_AUDIO_PARAM {
@@ -245,14 +255,28 @@ struct QENBB_STREAM_CONTROL {
     int32_t port;
     char iface[16];
     uint8_t liveVideo;
-    int32_t liveCamera;
+    int32_t liveCamera;  // also the channel of command 3
     uint8_t liveAudio;
+    uint8_t reserved37[7];
     const char* vodPath;
     void* vodListEntry;
     int32_t vodVideo;  // also the track of command 3
     uint8_t vodAudio;
+    uint8_t reserved57[47];
     int32_t protocol;  // 1 RTP/RTSP, 2 HLS, 4 WebRTC
 };
+BB_BOARD_RECORD_SIZE(QENBB_STREAM_CONTROL, 108);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, mount, 4);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, port, 8);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, iface, 12);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, liveVideo, 28);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, liveCamera, 32);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, liveAudio, 36);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, vodPath, 44);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, vodListEntry, 48);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, vodVideo, 52);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, vodAudio, 56);
+BB_BOARD_RECORD_OFFSET(QENBB_STREAM_CONTROL, protocol, 104);
 
 int qen_init(const char* plugincache);
 int qen_deinit();
@@ -291,10 +315,27 @@ int QENBB_Resume(void* handle, int a, int b);
 // at a time, a second start fails. 3 moves a live stream to liveCamera, 4
 // ends the stream. Only protocol 1 (RTP/RTSP) is served.
 int QENBB_StreamingControl(void* handle, const QENBB_STREAM_CONTROL* control);
-// out: width, height, offered protocols.
+// out: width, height, offered protocols. The size is the picture of the
+// stream being served, or with none the one a live stream of the front
+// camera would carry; -1 before the media is set.
 int QENBB_StreamingGetInfo(void* handle, int32_t* out);
 int QENBB_StreamingUVC(void* handle, int on, int channel);
 int QENBB_PeekAudio(void* handle, int on);
+
+// The ISP's statistics of a channel (the vendor ISP library that the media
+// framework runs). Host: no ISP; the brightness is the mean level of the
+// engine's picture of that channel, the sensor values a fixed daylight
+// exposure. 0, or -1 for a channel without a picture.
+struct ISP_INFO {
+    int32_t brightness;
+    int32_t iso;
+    int32_t exposure;  // µs
+    int32_t gain;      // 16 is 1x
+    int32_t temperature;
+    int32_t pltm;
+    int32_t pltm2;
+};
+int isp_get_info(int channel, ISP_INFO* out);
 
 // Host views for tests and logs.
 struct QENBB_HOST_STATE {
@@ -309,6 +350,10 @@ struct QENBB_HOST_STATE {
     int peekAudio;
     int bitrate[QENBB_MAX_VIDEO];
     int streamCommand;  // last accepted stream command, 0 none
+    // The pre-time ring of each channel: frames held and the bytes they take
+    // (entries and the distinct pictures they share).
+    int ringFrames[QENBB_MAX_VIDEO];
+    int64_t ringBytes[QENBB_MAX_VIDEO];
 };
 bool QENBB_HostState(void* handle, QENBB_HOST_STATE* out);
 // The configuration kept from the last calls (copies).

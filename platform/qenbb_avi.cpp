@@ -25,6 +25,7 @@ constexpr uint64_t kAudioStrhData = 232;
 constexpr uint64_t kHeaderWithAudio = 336;  // offset of "LIST" size "movi"
 constexpr uint64_t kHeaderVideoOnly = 212;
 constexpr size_t kFlushBytes = 1 << 20;
+constexpr size_t kChunkHead = 8;  // a chunk's fourcc and size
 constexpr uint32_t kKeyFrame = 0x10;
 constexpr size_t kMinComment = 4;      // an empty comment segment: marker and length
 constexpr size_t kMaxComment = 65537;  // marker and the largest length
@@ -75,19 +76,33 @@ std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std
     return out;
 }
 
-std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality, const char* text) {
-    std::vector<uint8_t> out;
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
-    if (quality < 1) quality = 1;
-    if (quality > 100) quality = 100;
-    // Every row is the same: bar edges on 16-pixel macroblock boundaries.
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+std::vector<uint8_t> QenTestPictureRow(int width, int channel) {
+    // Bar edges on 16-pixel macroblock boundaries.
+    std::vector<uint8_t> row(static_cast<size_t>(std::max(width, 0)) * 3);
     int barWidth = (width / 8) / 16 * 16;
     if (barWidth == 0) barWidth = width / 8 > 0 ? width / 8 : 1;
     for (int x = 0; x < width; ++x) {
         int bar = (x / barWidth + channel) % 8;
         memcpy(&row[static_cast<size_t>(x) * 3], kBars[bar], 3);
     }
+    return row;
+}
+
+int QenTestPictureBrightness(int width, int channel) {
+    const std::vector<uint8_t> row = QenTestPictureRow(width, channel);
+    if (row.empty()) return 0;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < row.size(); i += 3) sum += (299u * row[i] + 587u * row[i + 1] + 114u * row[i + 2]) / 1000u;
+    return static_cast<int>(sum / (row.size() / 3));
+}
+
+std::vector<uint8_t> QenJpegTestPicture(int width, int height, int channel, int quality, const char* text) {
+    std::vector<uint8_t> out;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return out;
+    if (quality < 1) quality = 1;
+    if (quality > 100) quality = 100;
+    // Every row is the same.
+    const std::vector<uint8_t> row = QenTestPictureRow(width, channel);
     // The overlay line: rows of a band near the bottom get the text drawn
     // into copies of the bar row; the other rows stay the one shared row.
     const bool overlay = text != nullptr && text[0] != '\0' && height >= kQenOsdBandHeight;
@@ -245,7 +260,8 @@ bool QenAviWriter::Open(const std::string& boardPath, const Format& format) {
     if (b.size() != (audio ? kHeaderWithAudio : kHeaderVideoOnly) + 12) {
         BbLogPrint(gAviLog, -1, "AVI header is %zu bytes\n", b.size());
     }
-    return Put(b.data(), b.size());
+    // A reused file holds an older clip: its chunks are closed off at once.
+    return Put(b.data(), b.size()) && (fixedSize_ == 0 || Flush());
 }
 
 bool QenAviWriter::Fits(size_t videoBytes, size_t audioBytes, size_t dataBytes) const {
@@ -263,21 +279,22 @@ bool QenAviWriter::Put(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     buffer_.insert(buffer_.end(), p, p + size);
     pos_ += size;
-    return buffer_.size() < kFlushBytes || Flush();
+    return true;
 }
 
 bool QenAviWriter::PutZeros(size_t size) {
     if (failed_ || fd_ < 0) return false;
     buffer_.resize(buffer_.size() + size, 0);
     pos_ += size;
-    return buffer_.size() < kFlushBytes || Flush();
+    return true;
 }
 
-bool QenAviWriter::Flush() {
+bool QenAviWriter::ChunkDone() { return buffer_.size() < kFlushBytes || Flush(); }
+
+bool QenAviWriter::WriteAt(uint64_t pos, const uint8_t* data, size_t size) {
     size_t done = 0;
-    const uint64_t start = pos_ - buffer_.size();
-    while (done < buffer_.size()) {
-        ssize_t n = pwrite(fd_, buffer_.data() + done, buffer_.size() - done, static_cast<off_t>(start + done));
+    while (done < size) {
+        ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(pos + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             BbLogPrint(gAviLog, -1, "clip %s write failed: %s\n", path_.c_str(), strerror(errno));
@@ -286,8 +303,29 @@ bool QenAviWriter::Flush() {
         }
         done += static_cast<size_t>(n);
     }
-    buffer_.clear();
     return true;
+}
+
+// Buffers are written out whole chunks at a time. A pre-sized file reused
+// from an older clip must never show that clip's chunks behind the last one
+// written, or a repair after a crash would take them for this clip's: each
+// write ends in an invalid chunk header (zeros), and its first 8 bytes, the
+// header that takes the place of the previous write's zeros, go last, so
+// whatever stops the program midway leaves zeros right after the chunks
+// that are whole.
+bool QenAviWriter::Flush() {
+    if (buffer_.empty()) return true;
+    const uint64_t start = pos_ - buffer_.size();
+    bool ok;
+    if (fixedSize_ > 0 && buffer_.size() > kChunkHead && pos_ + kChunkHead <= fixedSize_) {
+        buffer_.insert(buffer_.end(), kChunkHead, 0);
+        ok = WriteAt(start + kChunkHead, buffer_.data() + kChunkHead, buffer_.size() - kChunkHead) &&
+             WriteAt(start, buffer_.data(), kChunkHead);
+    } else {
+        ok = WriteAt(start, buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+    return ok;
 }
 
 bool QenAviWriter::PutChunkHeader(const char id[4], size_t total) {
@@ -327,14 +365,14 @@ bool QenAviWriter::WriteVideo(const uint8_t* data, size_t size, size_t padTo) {
     if (!Put(data + size - 2, 2) || ((total & 1) != 0 && !PutZeros(1))) return false;
     ++frames_;
     if (total > maxVideoChunk_) maxVideoChunk_ = static_cast<uint32_t>(total);
-    return true;
+    return ChunkDone();
 }
 
 bool QenAviWriter::WriteAudio(const uint8_t* data, size_t size) {
     if (format_.audioRate <= 0 || size == 0) return true;
     if (!PutChunkHeader("01wb", size) || !Put(data, size) || ((size & 1) != 0 && !PutZeros(1))) return false;
     audioBytes_ += size;
-    return true;
+    return ChunkDone();
 }
 
 bool QenAviWriter::WriteData(const uint8_t* data, size_t size) {
@@ -342,7 +380,7 @@ bool QenAviWriter::WriteData(const uint8_t* data, size_t size) {
     const char* id = format_.audioRate > 0 ? "02tx" : "01tx";
     if (!PutChunkHeader(id, size) || !Put(data, size) || ((size & 1) != 0 && !PutZeros(1))) return false;
     ++dataChunks_;
-    return true;
+    return ChunkDone();
 }
 
 bool QenAviWriter::PatchAt(uint64_t pos, const void* data, size_t size) {

@@ -23,6 +23,11 @@ constexpr size_t kAviDataRecordSize = 72;
 
 // A JPEG of an RGB picture given row by row (width x 3 bytes each).
 std::vector<uint8_t> QenJpegEncode(int width, int height, int quality, const std::function<const uint8_t*(int y)>& row);
+// One row of the channel's test picture (width x 3 bytes of RGB): every row
+// of it is alike.
+std::vector<uint8_t> QenTestPictureRow(int width, int channel);
+// Its mean brightness, 0-255.
+int QenTestPictureBrightness(int width, int channel);
 // One JPEG of the channel's test picture: colour bars on macroblock edges,
 // so flat blocks keep the picture small. quality 1-100. Empty on failure.
 // A text is burnt in as the overlay line near the bottom (qenbb_osd.h).
@@ -49,7 +54,9 @@ public:
 
     // Opens the board path. An existing non-empty file is a pre-sized one:
     // it is written from offset 0, never truncated, and the clip ends exactly
-    // at its size. Returns false (logged) when the file cannot be opened.
+    // at its size; behind the chunks written so far it always reads as
+    // ended, whatever it held. Returns false (logged) when the file cannot
+    // be opened.
     bool Open(const std::string& boardPath, const Format& format);
     bool IsOpen() const { return fd_ >= 0; }
     bool Fixed() const { return fixedSize_ > 0; }
@@ -74,6 +81,9 @@ public:
 private:
     bool Put(const void* data, size_t size);
     bool PutZeros(size_t size);
+    // After a whole chunk: writes the buffer out once it is large.
+    bool ChunkDone();
+    bool WriteAt(uint64_t pos, const uint8_t* data, size_t size);
     bool Flush();
     bool PutChunkHeader(const char id[4], size_t total);
     bool PatchAt(uint64_t pos, const void* data, size_t size);

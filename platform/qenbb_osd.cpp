@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr int kScale = 2;
-constexpr int kAdvance = 6 * kScale;  // 5 columns and a gap
 constexpr int kPad = 2;
+
+int Advance(int scale) { return 6 * scale; }  // 5 columns and a gap
 
 struct Glyph {
     char c;
@@ -36,6 +36,13 @@ const Glyph kFont[] = {
     {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
     {'\'', {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}}, {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},  {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},  {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}},
+    {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},  {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+    {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},  {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
+    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},  {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
+    {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},  {';', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}},
+    {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},  {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
 };
 
 const uint8_t* RowsOf(char c) {
@@ -55,21 +62,25 @@ void Fill(uint8_t* rgb, int width, int height, int x, int y, int w, int h, uint8
 
 }  // namespace
 
-int QenOsdTextWidth(const char* text) {
-    return text != nullptr ? static_cast<int>(strlen(text)) * kAdvance + 2 * kPad : 0;
+int QenOsdTextWidth(const char* text, int scale) {
+    return text != nullptr ? static_cast<int>(strlen(text)) * Advance(scale) + 2 * kPad : 0;
 }
 
-void QenOsdDraw(uint8_t* rgb, int width, int height, int x, int y, const char* text) {
-    if (rgb == nullptr || text == nullptr || width <= 0 || height <= 0) return;
-    Fill(rgb, width, height, x, y, QenOsdTextWidth(text), kQenOsdBandHeight, 0);
+void QenOsdDraw(uint8_t* rgb, int width, int height, int x, int y, const char* text, int scale) {
+    if (rgb == nullptr || text == nullptr || width <= 0 || height <= 0 || scale < 1) return;
+    // A line far wider than any picture stops at the picture's edge.
+    const size_t fit = static_cast<size_t>(width / Advance(scale) + 1);
+    const size_t len = strnlen(text, fit);
+    Fill(rgb, width, height, x, y, static_cast<int>(len) * Advance(scale) + 2 * kPad, QenOsdBandHeight(scale), 0);
     int gx = x + kPad;
-    for (const char* p = text; *p != '\0'; ++p, gx += kAdvance) {
+    for (const char* p = text; p < text + len; ++p, gx += Advance(scale)) {
+        if (gx >= width) break;
         const uint8_t* rows = RowsOf(*p);
         if (rows == nullptr) continue;
         for (int r = 0; r < 7; ++r) {
             for (int col = 0; col < 5; ++col) {
                 if ((rows[r] & (0x10 >> col)) != 0)
-                    Fill(rgb, width, height, gx + col * kScale, y + kPad + r * kScale, kScale, kScale, 255);
+                    Fill(rgb, width, height, gx + col * scale, y + kPad + r * scale, scale, scale, 255);
             }
         }
     }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-// Height of the band the line takes, in pixels.
-constexpr int kQenOsdBandHeight = 18;
+// The font's pixels are drawn scale x scale; the overlay line uses 2.
+constexpr int kQenOsdScale = 2;
+// Height of the band a line takes at a scale, in pixels.
+constexpr int QenOsdBandHeight(int scale) { return 7 * scale + 4; }
+constexpr int kQenOsdBandHeight = QenOsdBandHeight(kQenOsdScale);
 // Width the line takes, in pixels.
-int QenOsdTextWidth(const char* text);
+int QenOsdTextWidth(const char* text, int scale = kQenOsdScale);
 // Draws text with its band's top-left corner at (x, y), clipped to the
 // picture. rgb holds width x height pixels of 3 bytes, row after row.
-void QenOsdDraw(uint8_t* rgb, int width, int height, int x, int y, const char* text);
+void QenOsdDraw(uint8_t* rgb, int width, int height, int x, int y, const char* text, int scale = kQenOsdScale);

@@ -269,6 +269,7 @@ void StepDone() {
 }  // namespace
 
 void PlayerTimerTick(int id) {
+    // Any int32 speed: the step and the position it leads to are 64 bits.
     const int64_t step = static_cast<int64_t>(gStatus.playSpeed) * 1000;
     switch (id) {
         case PLAYER_TIMER_ID_UPDATE:
@@ -287,7 +288,7 @@ void PlayerTimerTick(int id) {
             PlayerLog(3, "FF speed : %d, %02d/%02d\n", gStatus.playSpeed, gStatus.playTime, gStatus.totalTime);
             // A step whose timer fired just before a stop finds nothing to move.
             if (gStatus.playStatus == kStopped) break;
-            if (gStatus.playTime + step >= gStatus.totalTime) {
+            if (int64_t{gStatus.playTime} + step >= gStatus.totalTime) {
                 PlayerLog(-1, "ipc msg : PLAYER_TIMER_ID_FF. play time is over total time.\n");
                 KillAll();
                 PlayerStop();
@@ -299,13 +300,13 @@ void PlayerTimerTick(int id) {
             }
             KillTimer(PLAYER_TIMER_ID_FF);
             KillTimer(PLAYER_TIMER_ID_REW);
-            PLAYER_VP_FF(1, static_cast<int>(step), 0);
+            PLAYER_VP_FF(1, step, 0);
             StepDone();
             break;
         case PLAYER_TIMER_ID_REW:
             PlayerLog(3, "REW speed : %d, %02d/%02d\n", gStatus.playSpeed, gStatus.playTime, gStatus.totalTime);
             if (gStatus.playStatus == kStopped) break;
-            if (gStatus.playTime + step <= 0) {
+            if (int64_t{gStatus.playTime} + step <= 0) {
                 PlayerLog(-1, "ipc msg : PLAYER_TIMER_ID_REW. play time is zero.\n");
                 gStatus.playTime = 0;
                 KillTimer(PLAYER_TIMER_ID_FF);
@@ -318,7 +319,7 @@ void PlayerTimerTick(int id) {
             }
             KillTimer(PLAYER_TIMER_ID_REW);
             KillTimer(PLAYER_TIMER_ID_FF);
-            PLAYER_VP_Rewind(1, static_cast<int>(step < 0 ? -step : step), 0);
+            PLAYER_VP_Rewind(1, step < 0 ? -step : step, 0);
             StepDone();
             break;
         default: PlayerLog(-1, "ipc msg : Not used TIMER event : %ld\n", static_cast<long>(id)); break;

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -21,6 +25,15 @@ namespace {
 std::atomic<int> gRun{0};
 std::thread gThread;
 bool gThreadExists = false;
+// Set by the thread as it leaves its loop.
+std::mutex gEndMu;
+std::condition_variable gEndCv;
+bool gEnded = false;
+
+// The stop's second wake: a signal for the thread whose handler does nothing.
+// A System V receive is never restarted after a handler, so it ends.
+constexpr int kWakeSignal = SIGUSR1;
+void WakeHandler(int) {}
 
 constexpr int kPlayRequestBytes = static_cast<int>(sizeof(PlayerInfo));
 constexpr int kCapturePathBytes = 256;
@@ -38,12 +51,6 @@ int32_t Int32Of(const IPCMessage& m) {
     int32_t v = 0;
     CopyPayload(m, &v, sizeof v);
     return v;
-}
-
-bool SpeedInTable(int speed) {
-    if (speed >= -4 && speed <= 4) return true;
-    PlayerLog(-1, "[ERROR] speed %d is outside -4..4: not changed\n", speed);
-    return false;
 }
 
 void Play(const IPCMessage& m) {
@@ -128,7 +135,6 @@ int PlayerIpcHandle(const IPCMessage& m) {
             const bool ff = m.id == IPC_MSG_ID_CLIPVIEW_FF;
             const int32_t speed = Int32Of(m);
             PlayerLog(1, "ipc msg : %s (%d)\n", ff ? "IPC_MSG_ID_CLIPVIEW_FF" : "IPC_MSG_ID_CLIPVIEW_REW", speed);
-            if (!SpeedInTable(speed)) break;
             s->playSpeed = speed;
             ff ? PlayerFF(0) : PlayerRew(0);
             break;
@@ -239,11 +245,23 @@ void PlayerTimerCallback(int id) {
 }
 
 void PlayerIpcStart() {
+    struct sigaction sa {};
+    sa.sa_handler = WakeHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // other calls of the thread go on
+    sigaction(kWakeSignal, &sa, nullptr);
     gRun.store(1);
+    {
+        std::lock_guard<std::mutex> lock(gEndMu);
+        gEnded = false;
+    }
     try {
         gThread = std::thread([] {
             pthread_setname_np(pthread_self(), "IPC Player");
             Run();
+            std::lock_guard<std::mutex> lock(gEndMu);
+            gEnded = true;
+            gEndCv.notify_all();
         });
         gThreadExists = true;
         PlayerLog(0, "IPC Player Interface - create ok : pid:%d, tid:%ld\n", static_cast<int>(getpid()),
@@ -259,7 +277,17 @@ bool PlayerIpcRunning() { return gThreadExists; }
 void PlayerIpcStop() {
     if (!gThreadExists) return;
     gRun.store(0);
+    // The wake record ends the thread's wait; a full queue (records for a
+    // program that has ended) refuses it, so the thread is also signalled
+    // until it has left its loop: the stop never waits on the queue.
     PlayerIpcSendSelf(IPC_MSG_ID_CLIPVIEW_EXIT_PLAY);
+    {
+        std::unique_lock<std::mutex> lock(gEndMu);
+        while (!gEnded) {
+            pthread_kill(gThread.native_handle(), kWakeSignal);
+            gEndCv.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
     gThread.join();
     gThreadExists = false;
 }

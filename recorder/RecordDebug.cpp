@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,10 +127,13 @@ void LoadCodecClock() {
         char line[128];
         while (fgets(line, sizeof line, f) != nullptr) {
             if (line[0] == '[' || line[0] == '#') continue;
-            const int value = atoi(line);
+            // Read wide and held to int: no value of the file overflows.
+            const long long value = std::min<long long>(strtoll(line, nullptr, 10), INT_MAX);
             if (value <= 0) continue;
-            // Whole steps of 24, and no slower than 312.
-            clock = std::max(312, (value + 23) / 24 * 24);
+            // Whole steps of 24 (the largest an int holds at most), and no
+            // slower than 312.
+            const long long steps = std::min<long long>((value + 23) / 24, INT_MAX / 24);
+            clock = static_cast<int>(std::max<long long>(312, steps * 24));
             enable = 1;
             break;
         }
@@ -290,6 +294,7 @@ namespace {
 std::mutex gTestMu;
 std::condition_variable gTestCv;
 RECORD_TEST_LIST gTest{};
+uint64_t gTestGeneration = 0;  // counts the lists given
 void* gTestThread = nullptr;
 bool gTestStop = false;
 
@@ -305,6 +310,7 @@ void RecordTestListSet(const RECORD_TEST_LIST& in) {
     if (list.current < 0 || list.current >= std::max(list.count, 1)) list.current = 0;
     std::lock_guard<std::mutex> lock(gTestMu);
     gTest = list;
+    ++gTestGeneration;
     gTestCv.notify_all();
     if (gTestThread != nullptr) return;
     gTestStop = false;
@@ -358,10 +364,12 @@ void* thread_pid_rec_test(void*) {
             continue;
         }
         RECORD_TEST_LIST list = gTest;
+        const uint64_t generation = gTestGeneration;
         lock.unlock();
         const int seconds = RecordTestStep(&list);
         lock.lock();
-        gTest.current = list.current;
+        // A list that came during the step keeps its own place.
+        if (gTestGeneration == generation) gTest.current = list.current;
         // The step's seconds on the board clock, so sped-up boards step faster.
         const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(
                                                      duration<double>(seconds / BoardClockSpeed()));

@@ -1,5 +1,7 @@
 #include "RecordEvent.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
 
@@ -353,9 +355,13 @@ int RecordSnapshot() {
     RecordLog(1, "Snapshot - Start\n");
     RecordEditInfo([](CAMWRITER_INFO& live) { live.snapshotStatus = 4; });
     RecordIpcSendInfo(IPC_MSG_ID_MAINCTL_ENCODING_SNAPSHOT_STARTED);
-    if (RECORD_KXR_Jpeg_Capture(r.eventStatus) != 0) {
+    // The picture is of the event that runs; with none it is a snapshot of
+    // its own (kind 4, a manual picture), which the capture knows as well,
+    // so a snapshot is taken whenever recording.
+    const int type = r.eventStatus != 0 ? r.eventStatus : 4;
+    if (RECORD_KXR_Jpeg_Capture(type) != 0) {
         RecordEditInfo([](CAMWRITER_INFO& live) { live.snapshotStatus = 0; });
-        RecordLog(-1, "Snapshot - RECORD_KXR_Jpeg_Capture(%d) Error\n", r.eventStatus);
+        RecordLog(-1, "Snapshot - RECORD_KXR_Jpeg_Capture(%d) Error\n", type);
     }
     RecordIpcSendInfo(IPC_MSG_ID_MAINCTL_ENCODING_SNAPSHOT_STOPPED);
     RecordLog(1, "Snapshot - End\n");
@@ -363,6 +369,14 @@ int RecordSnapshot() {
 }
 
 int RecordFileClose(int kind, int channel, const char* name) {
+    // A snapshot is also reported under its clip's kind: a picture is no
+    // end of that clip's event (its clip's own close ends it), so it clears
+    // and reports nothing here.
+    const size_t len = name != nullptr ? strlen(name) : 0;
+    if ((kind == 4 || kind == 8) && len > 4 && strcasecmp(name + len - 4, ".jpg") == 0) {
+        RecordLog(1, "Jpeg File Close(%d, channel:%d): %s\n", kind, channel, name);
+        return 1;
+    }
     struct Row {
         int report;
         bool sent;

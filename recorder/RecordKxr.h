@@ -229,6 +229,19 @@ int RECORD_KXR_MakeOsdText(char* buffer, int size, int rear, int tempFlag, int r
 // The engine's overlay callback for every channel, on the engine's thread.
 int RECORD_KXR_OsdTextCallback(char* buffer, int size, int rear);
 void RECORD_KXR_SetTempOn(int flag);
+// The bench mode's ISP overlay (engine thread), in place of the line: the
+// info callback writes the statistics line of channel 0 into buffer (160
+// bytes) unless fill is set, and draws it; the text callback draws a text
+// at (x, y) double size. Frames are the engine's pictures of width x height.
+int RECORD_KXR_IspInfoCallback(void* frame, char* buffer, int fill, int width, int height);
+int RECORD_KXR_IspTextCallback(void* frame, const char* text, int x, int y, int width, int height);
+// The lines of the ISP data path's file at the top (when the path begins
+// with "/" and opens), then text double size at the bottom, with the
+// temperature when tempFlag > 0.
+int RECORD_KXR_DrawDebugText(void* frame, const char* text, int width, int height, int tempFlag);
+// The statistics' time reference is cleared: the next line counts 0 since
+// the previous frame (after a stop or a pause).
+void RECORD_KXR_IspTimeReset();
 
 // ---- small controls -------------------------------------------------------
 int RECORD_KXR_StreamingGetInfo(STREAM_INFO* info);

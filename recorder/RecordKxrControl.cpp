@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -59,6 +60,7 @@ int RECORD_KXR_Stop() {
     const int r = QENBB_Stop(RECORD_KXR_Handle(), 0);
     if (r != 0) RECORD_KXR_Log(-1, "QENBB_Stop failed ret(%d)\n", r);
     thumb_db_close_all();
+    RECORD_KXR_IspTimeReset();
     RECORD_KXR_Log(1, "Stop - End(%d)\n", gFastStop.load());
     return r;
 }
@@ -76,6 +78,7 @@ void RECORD_KXR_ClearFastStop() { gFastStop.store(0); }
 
 int RECORD_KXR_Pause() {
     QENBB_Pause(RECORD_KXR_Handle(), 1);
+    RECORD_KXR_IspTimeReset();
     return 0;
 }
 
@@ -308,6 +311,7 @@ namespace {
 
 std::mutex gDumpMu;
 std::string gDumpPath;
+std::string gDumpFailed;  // the path whose open failed last
 
 }  // namespace
 
@@ -348,7 +352,16 @@ int RECORD_KXR_AudioDumpCallBack(const void* data, int length) {
     std::lock_guard<std::mutex> lock(gDumpMu);
     if (gDumpPath.empty()) return 0;
     const int fd = BoardOpen(gDumpPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // Said once per dump: the engine hands sound many times a second.
+        if (gDumpFailed != gDumpPath) {
+            const int err = errno;
+            RECORD_KXR_Log(-1, "%s(): Failed to open '%s' (%d: %s)\n", __func__, gDumpPath.c_str(), err, strerror(err));
+            gDumpFailed = gDumpPath;
+        }
+        return -1;
+    }
+    gDumpFailed.clear();
     const ssize_t n = write(fd, data, static_cast<size_t>(length));
     close(fd);
     return n == length ? 0 : -1;

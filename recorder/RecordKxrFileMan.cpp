@@ -162,9 +162,16 @@ int RECORD_KXR_FileMan_RecDone(void* fileman, int kind, const char* path, int ch
 int RECORD_KXR_FileMan_JpgRecDone(void* fileman, int kind, const char* path, int channel, int size, int bad) {
     (void)size;
     if (path == nullptr) return 0;
-    // An event picture is kind 16 and a manual one kind 32 on the card; both
-    // are reported as a snapshot only, never as a parking or manual clip.
-    if (kind == 2 || kind == 8) QZX_FileMan_Finish(fileman, kind == 2 ? 16 : 32, path, "jpg", channel, bad);
+    // An event picture is kind 16 and a manual one kind 32 on the card. The
+    // record layer takes a picture under its clip's kind for no end of that
+    // clip's event; the snapshot report is the kind 16 one.
+    if (kind == 2) {
+        QZX_FileMan_Finish(fileman, 16, path, "jpg", channel, bad);
+        RECORD_KXR_FileMan_ParkRecDone(fileman, kind, path, channel, bad);
+    } else if (kind == 8) {
+        QZX_FileMan_Finish(fileman, 32, path, "jpg", channel, bad);
+        RECORD_KXR_FileMan_UserRecDone(fileman, kind, path, channel, bad);
+    }
     return RECORD_KXR_FileMan_EventJpgRecDone(fileman, 16, path, channel, bad);
 }
 

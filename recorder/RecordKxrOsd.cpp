@@ -10,12 +10,22 @@
 #include <string>
 
 #include "BoardClock.h"
+#include "BoardPath.h"
+#include "RecordDebug.h"
 #include "RecordKxr.h"
 #include "RecordShared.h"
+#include "fontyuv.h"
+#include "qzxcore.h"
 
 namespace {
 
 std::atomic<int> gTempOn{0};
+// System tick of the bench overlay's previous line, 0 after a stop or pause.
+std::atomic<uint64_t> gIspLastTick{0};
+
+constexpr int kIspLineBytes = 160;
+constexpr size_t kDebugLineChars = 63;
+constexpr size_t kDebugFileBytes = 4096;
 
 const char* const kOffReasons[] = {"DC-OUT ",    "KEY-OFF ", "ACC-OFF ", "LOW-VOLT ", "HIGH-TEMP ", "TIME-OFF ",
                                    "ACC-IN ",    "ACC-OUT ", "REAR-IN ", "REAR-OUT ", "ERROR ",     "RESET "};
@@ -80,3 +90,66 @@ int RECORD_KXR_OsdTextCallback(char* buffer, int size, int rear) {
 }
 
 void RECORD_KXR_SetTempOn(int flag) { gTempOn.store(flag); }
+
+int RECORD_KXR_DrawDebugText(void* frame, const char* text, int width, int height, int tempFlag) {
+    if (frame == nullptr || text == nullptr || width <= 0 || height <= 0) return -1;
+    const std::string path = RecordGetIspDataPath();
+    if (!path.empty() && path[0] == '/') {
+        if (FILE* f = BoardFopen(path.c_str(), "r")) {
+            // The head of the file is enough for the lines a frame holds,
+            // whatever the file is.
+            char head[kDebugFileBytes];
+            const size_t n = fread(head, 1, sizeof head, f);
+            fclose(f);
+            APP_FONT_POS at{10, 10, 0xffff, 0, width, height};
+            AppFontDraw_YUV(frame, path.c_str(), &at);
+            for (size_t from = 0; from < n && at.y + 40 <= height - 30;) {
+                size_t end = from;
+                while (end < n && head[end] != '\n') ++end;
+                size_t len = std::min<size_t>(end - from, kDebugLineChars);
+                if (len > 0 && end - from <= kDebugLineChars && head[from + len - 1] == '\r') --len;
+                const std::string line(head + from, len);
+                at.y += 20;
+                AppFontDraw_YUV(frame, line.c_str(), &at);
+                from = end + 1;
+            }
+        }
+    }
+    char last[kIspLineBytes + 16];
+    if (tempFlag > 0) {
+        uint8_t temperature;
+        {
+            std::lock_guard<std::recursive_mutex> lock(RecordInfoLock());
+            temperature = RecordUserData().temperature;
+        }
+        snprintf(last, sizeof last, "%s %d'C", text, temperature);
+    } else {
+        snprintf(last, sizeof last, "%s", text);
+    }
+    const APP_FONT_POS bottom{0, height - 30, 0xffff, 128, width, height};
+    return AppFontDraw_YUV_Double(frame, last, &bottom);
+}
+
+int RECORD_KXR_IspInfoCallback(void* frame, char* buffer, int fill, int width, int height) {
+    if (buffer == nullptr) return -1;
+    if (fill == 0) {
+        ISP_INFO isp{};
+        isp_get_info(0, &isp);
+        const uint64_t tick = QZX_GetSystemTick();
+        const uint64_t last = gIspLastTick.exchange(tick);
+        const uint64_t since = last != 0 && tick >= last ? tick - last : 0;
+        snprintf(buffer, kIspLineBytes,
+                 "[%s] ts:%08llu(%llu) br:%05d iso:%05d exp:%05d gain:%05d temp:%05d pltm:%05d pltm2:%05d",
+                 RecordGetIspVersion().c_str(), static_cast<unsigned long long>(tick),
+                 static_cast<unsigned long long>(since), isp.brightness, isp.iso, isp.exposure, isp.gain,
+                 isp.temperature, isp.pltm, isp.pltm2);
+    }
+    return RECORD_KXR_DrawDebugText(frame, buffer, width, height, gTempOn.load());
+}
+
+int RECORD_KXR_IspTextCallback(void* frame, const char* text, int x, int y, int width, int height) {
+    const APP_FONT_POS at{x, y, 0xffff, 128, width, height};
+    return AppFontDraw_YUV_Double(frame, text, &at);
+}
+
+void RECORD_KXR_IspTimeReset() { gIspLastTick.store(0); }

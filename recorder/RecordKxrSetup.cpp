@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,14 @@ void Copy(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", s
 
 int ModeBitrate(const RECORD_VIDEO_SETTING& v, bool drive) { return drive ? v.driveBitrate : v.parkBitrate; }
 
+// A time-lapse encode rate: the byte of the time-lapse block that follows
+// the park capture rates, for driving, and the one after it for parking,
+// counted from the channel's slot.
+int TimelapseEncodeRate(const CAMWRITER_TIMELAPSE& tl, int ch, bool drive) {
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(&tl);
+    return block[offsetof(CAMWRITER_TIMELAPSE, timelapseDriveEncFPS) + static_cast<size_t>(ch) + (drive ? 0 : 1)];
+}
+
 // Frame rates, GOP and P count of channel ch in the mode (steps 2 and 3).
 void ChannelRates(const CAMWRITER_INFO& info, int ch, bool drive, RECORD_VIDEO_SETTING& v) {
     const CAMWRITER_TIMELAPSE& tl = info.timelapse;
@@ -61,9 +70,7 @@ void ChannelRates(const CAMWRITER_INFO& info, int ch, bool drive, RECORD_VIDEO_S
     v.encHeight = drive ? info.resolution.driveEncHeight[ch] : info.resolution.parkEncHeight[ch];
     const int cap = drive ? (lapse ? tl.timelapseDriveCapFPS[ch] : info.fps.driveCapFPS[ch])
                           : (lapse ? tl.timelapseParkCapFPS[ch] : info.fps.parkCapFPS[ch]);
-    // The park time-lapse encode rate is the park one of the same channel.
-    const int enc = drive ? (lapse ? tl.timelapseDriveEncFPS[ch] : info.fps.driveEncFPS[ch])
-                          : (lapse ? tl.timelapseParkEncFPS[ch] : info.fps.parkEncFPS[ch]);
+    const int enc = lapse ? TimelapseEncodeRate(tl, ch, drive) : drive ? info.fps.driveEncFPS[ch] : info.fps.parkEncFPS[ch];
     if (drive) {
         v.driveFramerate = cap;
         v.driveEncFramerate = enc;
@@ -134,6 +141,17 @@ void LogVideo(int i, const RECORD_VIDEO_SETTING& v) {
 }
 
 bool Exists(const char* path) { return BoardAccess(path, F_OK) == 0; }
+
+// Set by the ISP set-up when the card holds the bench's files.
+std::atomic<bool> gBench{false};
+
+// The front channel's pictures carry the ISP overlay in the bench mode
+// (its statistics are channel 0's), the overlay line otherwise.
+void SetBenchOverlay(QENBB_VIDEO_PARAM& front) {
+    const bool bench = gBench.load();
+    front.ispinfo = bench ? RECORD_KXR_IspInfoCallback : nullptr;
+    front.isptext = bench ? RECORD_KXR_IspTextCallback : nullptr;
+}
 
 // The first "*.bin" file of a folder, as the bench tool leaves it.
 std::string FirstBin(const char* folder) {
@@ -247,6 +265,8 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
     RECORD_KXR_Log(1, "Media Init - Start. fmd:%d, adas:%d, wdr:%d\n", args.frontMotion, args.adas,
                    info.ispSetting.wdr);
     for (int i = 0; i < 4; ++i) RECORD_KXR_Log(1, "Media Init - Start. rmd%d:%d\n", i, args.rearMotion[i]);
+    // The tuning version the bench overlay names (read only in the ISP debug mode).
+    RecordReadIspVersion(info.ispSetting.wdr != 0 ? 1 : 0);
     // The per-frame sensor records the controller is asked to send: the recorder's 20 a second.
     RecordSetUserDataRate(20);
     QENBB_MEDIA_PARAM m{};
@@ -269,6 +289,7 @@ int RECORD_KXR_MediaInit(int type, const CAMWRITER_INFO& info, const RECORD_STAR
     mf.caperr = RECORD_KXR_CapErrCallback;
     mf.osdtext = RECORD_KXR_OsdTextCallback;
     mf.rear = 0;
+    SetBenchOverlay(mf);
     const int32_t frontTuning[8] = {800, 480, 30, 3, 50, 45, 70, 1000};
     memcpy(mf.tuning, frontTuning, sizeof frontTuning);
 
@@ -479,10 +500,14 @@ int RECORD_KXR_SetIsp(int pictureType, int profile) {
     }
     std::string data = FirstBin("/mnt/mmc/apifile");
     int debug = 0;
-    if (!data.empty() || Exists("/mnt/mmc/apifile/config.ini")) {
-        // Bench mode: the media configuration goes again with the ISP overlay.
-        debug = 8;
-        QENBB_SetMedia(gHandle.load(), &gMedia);
+    gBench.store(!data.empty() || Exists("/mnt/mmc/apifile/config.ini"));
+    if (gBench.load()) {
+        // Bench mode: the ISP debug mode 8, and the media configuration goes
+        // again with the ISP overlay.
+        RecordSetIspDebugMode(8);
+        debug = RecordGetIspDebugMode();
+        SetBenchOverlay(gMedia.video[0]);
+        if (gMedia.videonum > 0) QENBB_SetMedia(gHandle.load(), &gMedia);
     }
     if (data.empty()) {
         if (Exists("/mnt/mmc/isp_config/v5_qx_normal_isp_data.ini")) {

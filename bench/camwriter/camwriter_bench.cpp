@@ -1,13 +1,16 @@
 // Recorder benchmark, in one run:
 //  1. the host recording engine's write rate at full speed (two 1080p
 //     channels, 7 and 5 Mbit/s, 60 s clips) against dd writing the same
-//     number of bytes to the same folder, both flushed to the disk;
+//     number of bytes to the same folder, both flushed to the disk, and the
+//     engine's rate into pre-sized files, as a card's reused files are
+//     written (each write closed off by its invalid chunk header);
 //  2. the same engine run with the overlay line burnt into the frames (a new
 //     line each second of recording, as the recorder gives it), in frames per
 //     second of wall time, and what the overlay costs per frame against the
 //     33.3 ms of a frame at 30 frames a second;
 //  3. camwriter's peak resident size while it records those two channels.
 //   camwriter_bench [MiB] [folder]
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +52,16 @@ int Name(void*, int channel, int kind, const struct tm*, char* path) {
     return 0;
 }
 
+// The same names, each a pre-sized file (sparse) that holds the clip.
+int PreSizedName(void* fileman, int channel, int kind, const struct tm* start, char* path) {
+    Name(fileman, channel, kind, start, path);
+    const int fd = BoardOpen(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const int r = ftruncate(fd, 70 << 20);
+    close(fd);
+    return r;
+}
+
 int Done(void*, int, const char* path, int, int) {
     const std::string host = BoardPath(path);
     gBytes += static_cast<uint64_t>(FileSize(host));
@@ -57,16 +70,20 @@ int Done(void*, int, const char* path, int, int) {
     return 0;
 }
 
-// A line whose time moves on every call, as each second's line does.
+// A line whose time moves on every tenth call: each second's line, as the
+// engine asks ten times a second.
 int Osd(char* text, int size, int rear) {
-    static std::atomic<int> second{0};
-    const int s = second++;
+    static std::atomic<int> asked{0};
+    const int s = asked++ / 10;
     snprintf(text, static_cast<size_t>(size), " [ARDENO TALO_FHD V1.03] 2025/01/02 %02d:%02d:%02d %c 12.4V 088KM/H ",
              s / 3600 % 24, s / 60 % 60, s % 60, rear != 0 ? 'R' : 'F');
     return 0;
 }
 
-double EngineRate(uint64_t bytes, double* seconds, QENBB_OsdTextCallback osd = nullptr, uint64_t* frames = nullptr) {
+// The engine's rate writing bytes (counted by the clips' sizes), or as many
+// frames as untilFrames when it is given (pre-sized files all have one size).
+double EngineRate(uint64_t bytes, double* seconds, QENBB_OsdTextCallback osd = nullptr, uint64_t* frames = nullptr,
+                  QENBB_NameCallback name = Name, uint64_t untilFrames = 0) {
     gBytes = 0;
     BoardMkdir("/mnt/mmc/INF", 0755);
     QENBB_INIT_PARAM init{};
@@ -91,12 +108,15 @@ double EngineRate(uint64_t bytes, double* seconds, QENBB_OsdTextCallback osd = n
     p.storage[0].rtype = 1;
     p.storage[0].startrtype = QENBB_STATUS_DRIVE;
     p.storage[0].infdur = 60000;
-    for (auto& g : p.storage[0].getname) g = Name;
+    for (auto& g : p.storage[0].getname) g = name;
     for (auto& d : p.storage[0].done) d = Done;
     const auto t0 = Clock::now();
     QENBB_Start(e, &p);
     // Whole clips are counted when done; the open ones when stopped.
-    while (gBytes.load() < bytes) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto made = [&] { return uint64_t{__atomic_load_n(&alive[0], __ATOMIC_RELAXED)} + __atomic_load_n(&alive[1], __ATOMIC_RELAXED); };
+    while (untilFrames > 0 ? made() < untilFrames : gBytes.load() < bytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     QENBB_Stop(e, 0);
     sync();
     *seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -104,7 +124,7 @@ double EngineRate(uint64_t bytes, double* seconds, QENBB_OsdTextCallback osd = n
     for (const std::string& c : gClips) unlink(c.c_str());
     gClips.clear();
     if (frames != nullptr) *frames = uint64_t{alive[0]} + alive[1];
-    return gBytes.load() / *seconds / 1048576.0;
+    return (untilFrames > 0 ? bytes : gBytes.load()) / *seconds / 1048576.0;
 }
 
 double DdRate(const std::string& folder, uint64_t mib, double* seconds) {
@@ -128,13 +148,19 @@ int main(int argc, char** argv) {
     bbtest::TestBoard board;
 
     double engineSec = 0, ddSec = 0;
-    const double engine = EngineRate(mib * 1048576ULL, &engineSec);
+    uint64_t engineFrames = 0;
+    const double engine = EngineRate(mib * 1048576ULL, &engineSec, nullptr, &engineFrames);
+    const uint64_t engineBytes = gBytes.load();
     const double dd = DdRate(board.Root(), mib, &ddSec);
     printf("engine  %6.0f MiB in %6.2f s  %8.1f MiB/s (two 1080p channels, 7 + 5 Mbit/s)\n",
            gBytes.load() / 1048576.0, engineSec, engine);
     printf("dd      %6llu MiB in %6.2f s  %8.1f MiB/s (bs=1M, conv=fsync)\n", static_cast<unsigned long long>(mib),
            ddSec, dd);
     printf("engine / dd: %.2f\n", dd > 0 ? engine / dd : 0.0);
+    double fixedSec = 0;
+    const double fixed = EngineRate(engineBytes, &fixedSec, nullptr, nullptr, PreSizedName, engineFrames);
+    printf("engine into pre-sized files: the same frames in %6.2f s  %8.1f MiB/s (%.2f of new files)\n", fixedSec,
+           fixed, engine > 0 ? fixed / engine : 0.0);
 
     // Without and with the overlay, one after the other in this run.
     uint64_t plainFrames = 0, osdFrames = 0;

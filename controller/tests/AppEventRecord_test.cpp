@@ -153,13 +153,23 @@ TEST_F(EventRecord, ParkingImpactsAreCountedOnceTheCarIsLeft) {
     EXPECT_TRUE(Has(s_.TakeDriverCalls(), "Led Driver.SetStatusMode(6)"));
 }
 
-TEST_F(EventRecord, SnapshotsNeverReachTheRecorderAndEndAtOnce) {
+TEST_F(EventRecord, ASnapshotAsksTheRecorderAndEndsWithItsStopReport) {
     Recording(0);
     Request(APP_MSG_ID_UI_SNAPSHOT);
-    EXPECT_TRUE(peer_.TakeCommands().empty());
-    EXPECT_EQ(s_.Info().snapshotStatus, 0);
+    EXPECT_EQ(peer_.TakeCommands(), Ids{4031});
+    EXPECT_EQ(s_.Info().snapshotStatus, 4);
     EXPECT_EQ(s_.TakePrompts(), std::vector<std::string>{"Play(51,-1,-1,60)"});
-    s_.Post(APP_MSG_ID_UI_SNAPSHOT_END);
+    // One picture at a time.
+    Request(APP_MSG_ID_UI_SNAPSHOT);
+    EXPECT_TRUE(peer_.TakeCommands().empty());
+    EXPECT_TRUE(Has(s_.TakeLog(),
+                    "[ERROR] Already snapshot event record is started. snapshot event record reqeust is cancel.\n"));
+    const char name[] = "/mnt/mmc/JPEG/20250101_000000_USR_1.jpg";
+    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_SNAPSHOT_STOPPED, name, sizeof name);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(s_.Info().snapshotStatus, 0);
+    // The recorder's report of the front picture follows its own: nothing more ends.
+    s_.Ipc(IPC_MSG_ID_MAINCTL_ENCODING_SNAPSHOT_STOPPED, name, sizeof name);
     ASSERT_FALSE(peer_.Run());
     EXPECT_TRUE(Has(s_.TakeLog(),
                     "[ERROR] Already snapshot event record is stopped. snapshot event record stop is cancel.\n"));

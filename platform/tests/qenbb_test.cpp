@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "BoardClock.h"
 #include "BoardPath.h"
+#include "ClipFrames.h"
 #include "ClipProbe.h"
 #include "TestBoard.h"
 #include "qenbb_avi.h"
+
+// The streamer's GLib loses a block it takes when the library loads, once
+// its threads have run: not this code's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace {
 
@@ -84,7 +92,7 @@ protected:
     }
     void TearDown() override { QENBB_Deinit(engine_); }
 
-    void SetMedia(int channels, int w, int h, int fps, int bitrate) {
+    void SetMedia(int channels, int w, int h, int fps, int bitrate, QENBB_OsdTextCallback osd = nullptr) {
         QENBB_MEDIA_PARAM m{};
         m.videonum = channels;
         for (int i = 0; i < channels; ++i) {
@@ -94,6 +102,7 @@ protected:
             m.video[i].capfps = fps;
             m.video[i].encfps = 1;
             m.video[i].bitrate = bitrate;
+            m.video[i].osdtext = osd;
         }
         m.audio.samplerate = 16000;
         m.alive = alive_;
@@ -370,6 +379,278 @@ TEST_F(EngineTest, SnapshotsAndMotionArriveThroughTheirCallbacks) {
         EXPECT_EQ(pr.width, 320);
         EXPECT_EQ(pr.height, 180);
     }
+}
+
+
+// An overlay line of the board clock's second, as the recorder's: the frames
+// of one second share a picture, the next second's differ.
+int CountingLine(char* text, int size, int rear) {
+    (void)rear;
+    snprintf(text, static_cast<size_t>(size), "T%05lld", static_cast<long long>(BoardWallTime() % 100000));
+    return 0;
+}
+
+// Where later's first n frames are earlier's frames, counted back from
+// earlier's end (a frame or two either way: the closed clip may lack the
+// frames made after the event's moment); -1 when nowhere.
+int TailMatch(const std::vector<bbtest::Picture>& earlier, const std::vector<bbtest::Picture>& later, size_t n) {
+    if (later.size() < n) return -1;
+    for (size_t back = n > 2 ? n - 2 : 0; back <= n + 2 && back <= earlier.size(); ++back) {
+        const size_t from = earlier.size() - back;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            same = from + i < earlier.size() ? bbtest::SamePicture(earlier[from + i], later[i]) : true;
+        }
+        if (same) return static_cast<int>(back);
+    }
+    return -1;
+}
+
+size_t Distinct(const std::vector<bbtest::Picture>& frames, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < n && i < frames.size(); ++i) count += i == 0 || !bbtest::SamePicture(frames[i], frames[i - 1]) ? 1 : 0;
+    return count;
+}
+
+TEST_F(EngineTest, AnEventClipBeginsWithTheFramesRecordedBeforeIt) {
+    SetMedia(1, 160, 120, 10, 100000, CountingLine);
+    QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 600000;
+    p.storage[0].prvevt = 2000;
+    p.storage[0].evtdur = 1000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
+                                std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_EVENT, 0), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    const std::vector<Done> done = DoneList();
+    ASSERT_EQ(done[1].kind, 2);
+    EXPECT_EQ(done[1].bad, 0);
+    const auto drive = bbtest::ClipPictures(board_.Path(done[0].path));
+    const auto event = bbtest::ClipPictures(board_.Path(done[1].path));
+    // 2 s before the event and 1 s after it, at 10 frames a second.
+    ASSERT_EQ(event.size(), 30u);
+    // The pre-time is what the drive clip recorded then, second by second.
+    EXPECT_GE(TailMatch(drive, event, 18), 0);
+    EXPECT_GE(Distinct(event, 20), 2u);
+}
+
+TEST_F(EngineTest, AnEventSoonAfterTheStartBeginsWhereRecordingBegan) {
+    SetMedia(1, 160, 120, 10, 100000, CountingLine);
+    QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 600000;
+    p.storage[0].prvevt = 5000;
+    p.storage[0].evtdur = 1000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 10; },
+                                std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_EVENT, 0), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    const std::vector<Done> done = DoneList();
+    EXPECT_EQ(done[1].bad, 0);
+    const auto drive = bbtest::ClipPictures(board_.Path(done[0].path));
+    const auto event = bbtest::ClipPictures(board_.Path(done[1].path));
+    // All that was recorded (the drive clip) and the second after the event.
+    ASSERT_GE(drive.size(), 10u);
+    EXPECT_GE(event.size(), drive.size() + 10 - 2);
+    EXPECT_LE(event.size(), drive.size() + 10 + 2);
+    ASSERT_FALSE(event.empty());
+    EXPECT_TRUE(bbtest::SamePicture(event[0], drive[0]));
+}
+
+TEST_F(EngineTest, EventsBackToBackEachKeepTheirPreTime) {
+    SetMedia(1, 160, 120, 10, 100000, CountingLine);
+    QENBB_START_PARAM p = StartRecord(1 | 2 | 8, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 600000;
+    p.storage[0].prvevt = 1000;
+    p.storage[0].evtdur = 2000;
+    p.storage[0].prvusr = 1000;
+    p.storage[0].usrdur = 1000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 20; },
+                                std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_EVENT, 0), 0);
+    QENBB_HOST_STATE st{};
+    ASSERT_TRUE(bbtest::WaitFor([&] { return QENBB_HostState(engine_, &st) && st.status == QENBB_STATUS_EVENT; },
+                                std::chrono::seconds(5)));
+    const uint32_t at = __atomic_load_n(&alive_[0], __ATOMIC_RELAXED);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= at + 5; },
+                                std::chrono::seconds(5)));
+    // A manual event in the middle of the impact's clip.
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_MANUAL, 0), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 3; }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    const std::vector<Done> done = DoneList();
+    ASSERT_EQ(done[1].kind, 2);
+    ASSERT_EQ(done[2].kind, 8);
+    EXPECT_EQ(done[1].bad, 0);
+    EXPECT_EQ(done[2].bad, 0);
+    const auto first = bbtest::ClipPictures(board_.Path(done[1].path));
+    const auto second = bbtest::ClipPictures(board_.Path(done[2].path));
+    EXPECT_GE(first.size(), 15u);
+    EXPECT_LT(first.size(), 30u);  // cut by the second event
+    EXPECT_EQ(second.size(), 20u);
+    EXPECT_GE(TailMatch(first, second, 8), 0);
+}
+
+TEST_F(EngineTest, AParkingEventFromStandbyTakesThePreTimeTheRingKept) {
+    const int rate = 400000;  // 5000-byte frames, larger than any picture here
+    SetMedia(1, 160, 120, 10, rate, CountingLine);
+    QENBB_START_PARAM p = StartRecord(4, QENBB_STATUS_STANDBY);
+    p.storage[0].prvprk = 1000;
+    p.storage[0].prkdur = 1000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
+                                std::chrono::seconds(10)));
+    EXPECT_TRUE(DoneList().empty());  // standby writes nothing
+    // The ring holds the pre-time's frames, no more than they take in a clip.
+    QENBB_HOST_STATE st{};
+    ASSERT_TRUE(QENBB_HostState(engine_, &st));
+    EXPECT_GE(st.ringFrames[0], 10);
+    EXPECT_LE(st.ringFrames[0], 12);
+    EXPECT_GT(st.ringBytes[0], 0);
+    EXPECT_LE(st.ringBytes[0], int64_t{12} * rate / 8 / 10);
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_PARK, 0), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return !DoneList().empty(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    const Done d = DoneList()[0];
+    EXPECT_EQ(d.kind, 4);
+    EXPECT_EQ(d.bad, 0);
+    EXPECT_EQ(bbtest::ProbeClip(board_.Path(d.path)).frames, 20);
+}
+
+std::string gOldClip;  // host path of a finished clip a reused file holds
+
+// Naming that hands over a file holding an older clip, as the file manager
+// does when the card is full.
+int ReuseNameCb(void* fileman, int channel, int kind, const struct tm* start, char* path) {
+    if (NameCb(fileman, channel, kind, start, path) != 0) return -1;
+    const std::string cmd = "cp '" + gOldClip + "' '" + BoardPath(path) + "'";
+    return system(cmd.c_str()) == 0 ? 0 : -1;
+}
+
+TEST_F(EngineTest, AReusedFileNeverShowsItsOlderClipBehindWhatWasWritten) {
+    SetMedia(1, 320, 240, 10, 8000000);  // 100,000-byte frames: a write holds about ten
+    QENBB_START_PARAM p = StartRecord(1, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 20000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return !DoneList().empty(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    gOldClip = board_.Path(DoneList()[0].path);
+    ASSERT_EQ(bbtest::ProbeClip(gOldClip).frames, 200);
+    {
+        std::lock_guard<std::mutex> lock(gRec.mu);
+        gRec.done.clear();
+    }
+    p.storage[0].infdur = 600000;
+    p.storage[0].getname[0] = ReuseNameCb;
+    __atomic_store_n(&alive_[0], 0u, __ATOMIC_RELAXED);
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    // The file as a crash would leave it, taken and repaired with the clock
+    // held (the writer may still be in a write): it holds only frames that
+    // were written, none of the older clip's.
+    const std::string tool = bbtest::ProgramDir() + "/clipmend";
+    const std::string live = board_.Path("/mnt/mmc/INF");
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 30u * k; },
+                                    std::chrono::seconds(20)));
+        ASSERT_EQ(QENBB_Pause(engine_, 1), 0);
+        const int made = static_cast<int>(__atomic_load_n(&alive_[0], __ATOMIC_RELAXED));
+        std::string writing;
+        {
+            std::lock_guard<std::mutex> lock(gRec.mu);
+            writing = gRec.thumbs.back();  // the clip opened last
+        }
+        std::string out;
+        ASSERT_EQ(bbtest::RunCapture("cp '" + board_.Path(writing) + "' " + live + "/crash.tmp", &out), 0) << out;
+        ASSERT_TRUE(DoneList().empty()) << "the clip is still within the older one's size";
+        ASSERT_EQ(bbtest::RunCapture("'" + tool + "' /mnt/mmc/INF/crash.tmp", &out), 0) << out;
+        const bbtest::ClipProbe got = bbtest::ProbeClip(live + "/crash.tmp");
+        EXPECT_GE(got.frames, made - 13);  // a write's worth and the last chunk, which a repair drops
+        EXPECT_LE(got.frames, made);
+        EXPECT_EQ(bbtest::DecodeWarnings(live + "/crash.tmp"), "");
+        unlink((live + "/crash.tmp").c_str());
+        ASSERT_EQ(QENBB_Resume(engine_, 0, 0), 0);
+    }
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+}
+
+// ffprobe's picture size of a stream, "" when it reads none.
+std::string StreamSize(int port, const char* mount) {
+    std::string out;
+    bbtest::RunCapture("timeout 20 ffprobe -v error -rtsp_transport tcp -select_streams v:0 -show_entries "
+                       "stream=width,height -of csv=p=0 rtsp://127.0.0.1:" +
+                           std::to_string(port) + "/" + mount + " 2>/dev/null",
+                       &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string InfoSize(void* engine) {
+    int32_t out[3] = {};
+    if (QENBB_StreamingGetInfo(engine, out) != 0) return "";
+    return std::to_string(out[0]) + "," + std::to_string(out[1]);
+}
+
+TEST_F(EngineTest, TheStreamSizeIsThePictureOfTheStreamServed) {
+    // GStreamer is not built for ThreadSanitizer (its threads' order is hidden from it).
+    if (getenv("TSAN_OPTIONS") != nullptr) GTEST_SKIP() << "GStreamer is not built for ThreadSanitizer";
+    int32_t out[3] = {};
+    EXPECT_EQ(QENBB_StreamingGetInfo(engine_, out), -1);  // no media yet
+    QENBB_MEDIA_PARAM m{};
+    m.videonum = 2;
+    // Sizes RTP/JPEG carries as they are (whole 8-pixel blocks).
+    const int sizes[2][2] = {{320, 176}, {192, 112}};
+    for (int i = 0; i < 2; ++i) {
+        m.video[i].encwidth = sizes[i][0];
+        m.video[i].encheight = sizes[i][1];
+        m.video[i].capfps = 10;
+        m.video[i].bitrate = 200000;
+    }
+    ASSERT_EQ(QENBB_SetMedia(engine_, &m), 0);
+    EXPECT_EQ(InfoSize(engine_), "320,176");  // what a live stream would carry
+    QENBB_START_PARAM p = StartRecord(1, QENBB_STATUS_DRIVE);
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return !DoneList().empty(); }, std::chrono::seconds(10)));
+    const int port = 20000 + getpid() % 20000;
+    QENBB_STREAM_CONTROL c{};
+    c.command = 1;
+    c.mount = "live";
+    c.port = port;
+    c.liveCamera = 1;
+    c.protocol = 1;
+    ASSERT_EQ(QENBB_StreamingControl(engine_, &c), 0);
+    EXPECT_EQ(InfoSize(engine_), "192,112");
+    EXPECT_EQ(StreamSize(port, "live"), "192,112");
+    c.command = 3;
+    c.liveCamera = 0;
+    ASSERT_EQ(QENBB_StreamingControl(engine_, &c), 0);
+    EXPECT_EQ(InfoSize(engine_), "320,176");
+    EXPECT_TRUE(bbtest::WaitFor([&] { return StreamSize(port, "live") == "320,176"; }, std::chrono::seconds(20)));
+    c.command = 4;
+    ASSERT_EQ(QENBB_StreamingControl(engine_, &c), 0);
+    // A recorded clip of the rear camera.
+    std::string rear;
+    for (const Done& d : DoneList()) {
+        if (d.channel == 2) rear = d.path;
+    }
+    ASSERT_FALSE(rear.empty());
+    c = QENBB_STREAM_CONTROL{};
+    c.command = 2;
+    c.mount = "vod";
+    c.port = port;
+    c.vodPath = rear.c_str();
+    c.protocol = 1;
+    ASSERT_EQ(QENBB_StreamingControl(engine_, &c), 0);
+    EXPECT_EQ(InfoSize(engine_), "192,112");
+    EXPECT_EQ(StreamSize(port, "vod"), "192,112");
+    c.command = 4;
+    ASSERT_EQ(QENBB_StreamingControl(engine_, &c), 0);
+    EXPECT_EQ(InfoSize(engine_), "320,176");
+    QENBB_Stop(engine_, 0);
 }
 
 }  // namespace

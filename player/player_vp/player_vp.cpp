@@ -281,20 +281,20 @@ int PLAYER_VP_Seek(int position) {
     return rc;
 }
 
-int PLAYER_VP_FF(int type, int duration, int sync) {
+int PLAYER_VP_FF(int type, int64_t duration, int sync) {
     if (!Handle()) return -1;
-    VpLog(0, "FF ++ (type:%d, duration:%d, sync:%d)\n", type, duration, sync);
-    const int64_t step = duration < 0 ? -static_cast<int64_t>(duration) : duration;
+    VpLog(0, "FF ++ (type:%d, duration:%lld, sync:%d)\n", type, static_cast<long long>(duration), sync);
+    const int64_t step = duration < 0 ? -duration : duration;
     const int rc = QENPLAYER_Forward(gLayer.handle, step);
     if (rc != 0) VpLog(-1, "Play - QENPLAYER_FF error\n");
     VpLog(0, "FF --\n");
     return rc;
 }
 
-int PLAYER_VP_Rewind(int type, int duration, int sync) {
+int PLAYER_VP_Rewind(int type, int64_t duration, int sync) {
     if (!Handle()) return -1;
-    VpLog(0, "Rewind ++ (type:%d, duration:%d, sync:%d)\n", type, duration, sync);
-    const int64_t step = duration < 0 ? -static_cast<int64_t>(duration) : duration;
+    VpLog(0, "Rewind ++ (type:%d, duration:%lld, sync:%d)\n", type, static_cast<long long>(duration), sync);
+    const int64_t step = duration < 0 ? -duration : duration;
     const int rc = QENPLAYER_Rewind(gLayer.handle, step);
     if (rc != 0) VpLog(-1, "Play - QENPLAYER_Rewind error\n");
     VpLog(0, "Rewind --\n");

@@ -46,8 +46,8 @@ int PLAYER_VP_Pause();
 int PLAYER_VP_Resume();
 void PLAYER_VP_Reset();
 int PLAYER_VP_Seek(int position);
-int PLAYER_VP_FF(int type, int duration, int sync);
-int PLAYER_VP_Rewind(int type, int duration, int sync);
+int PLAYER_VP_FF(int type, int64_t duration, int sync);
+int PLAYER_VP_Rewind(int type, int64_t duration, int sync);
 int PLAYER_VP_GetLen(int32_t* length);
 int PLAYER_VP_GetPos(int32_t* position);
 // zoom: the ten words from zoomStep to lh. Returns 1, 0 without an engine.

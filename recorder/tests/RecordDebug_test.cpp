@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RecordDebug.h"
+#include "ControllerPeer.h"
 #include "RecordKxr.h"
 #include "TestBoard.h"
 
@@ -35,7 +36,9 @@ TEST_F(DebugTest, CodecClockFromItsControlFile) {
         int clock, enable;
     };
     for (const Row& row : {Row{"# comment\n400\n", 408, 1}, Row{"10\n", 312, 1}, Row{"# only\n[section]\n", 0, 0},
-                           Row{nullptr, 408, 1}, Row{"313\n", 336, 1}, Row{"0\n-5\n480\n", 480, 1}}) {
+                           Row{nullptr, 408, 1}, Row{"313\n", 336, 1}, Row{"0\n-5\n480\n", 480, 1},
+                           // The largest values round down to the largest step an int holds.
+                           Row{"2147483647\n", 2147483640, 1}, Row{"99999999999999999999\n", 2147483640, 1}}) {
         Remove("/mnt/mmc/CONFIG/codec-clk.txt");
         if (row.text != nullptr) Put("/mnt/mmc/CONFIG/codec-clk.txt", row.text);
         RecordDebugConfigLoad();
@@ -142,6 +145,21 @@ TEST_F(DebugTest, AudioDumpAppendsToABaseNameOnTheCard) {
     EXPECT_EQ(RECORD_KXR_AudioDump("dir/", cb), -1);
     EXPECT_EQ(RECORD_KXR_AudioDumpPath(), "");
     EXPECT_EQ(done.size(), 1u);
+}
+
+TEST_F(DebugTest, AnAudioDumpThatCannotBeOpenedSaysSoOnce) {
+    rectest::LogCapture log;
+    mkdir(board_.Path("/mnt/mmc/CONFIG/taken.pcm").c_str(), 0755);  // a folder in its place
+    ASSERT_EQ(RECORD_KXR_AudioDump("taken.pcm", nullptr), 0);
+    const char a[] = "abc";
+    EXPECT_EQ(RECORD_KXR_AudioDumpCallBack(a, 3), -1);
+    EXPECT_EQ(RECORD_KXR_AudioDumpCallBack(a, 3), -1);
+    const std::string line = "RECORD_KXR_AudioDumpCallBack(): Failed to open '/mnt/mmc/CONFIG/taken.pcm' (21: ";
+    const std::string text = log.Text();
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "said once";
+    RECORD_KXR_AudioDump(nullptr, nullptr);
 }
 
 }  // namespace

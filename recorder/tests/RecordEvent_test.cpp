@@ -156,41 +156,65 @@ TEST_F(RecordEventTest, AnEventTheEngineRefusesIsReportedStoppedWithoutAName) {
     EXPECT_TRUE(log_.Has("Event End - (GSENSOR) Fail"));
 }
 
-TEST_F(RecordEventTest, ASnapshotDuringAnEventIsAPictureOfEachChannelReportedOnce) {
-    Start();
-    // Without an event there is no kind of picture to take.
-    Execute(RECORD_MSG_ID_CAMWRITER_ENCODING_SNAPSHOT);
-    EXPECT_EQ(IdsOf(TakeReports()), (std::vector<int>{1115, 1116}));
-    EXPECT_EQ(RecordGetInfo().snapshotStatus, 0);
-    EXPECT_TRUE(log_.Has("Snapshot - RECORD_KXR_Jpeg_Capture(0) Error"));
-
-    Execute(RECORD_MSG_ID_CAMWRITER_ENCODING_GSENSOR);
-    ASSERT_TRUE(EngineAt(2));
-    TakeReports();
-    Execute(RECORD_MSG_ID_CAMWRITER_ENCODING_SNAPSHOT);
-    std::vector<IPCMessage> r = TakeReports();
-    ASSERT_TRUE(bbtest::WaitFor(
+// A snapshot request and what it reports: its start, its own stop report,
+// the front picture's stop report with the picture's name and an update.
+// Returns that name.
+std::string Snapshot(const rectest::LogCapture& log) {
+    SystemMessage m{RECORD_MSG_TYPE_RECORD, RECORD_MSG_ID_CAMWRITER_ENCODING_SNAPSHOT, 0, 0, nullptr};
+    RecordExecute(m);
+    std::vector<IPCMessage> r;
+    EXPECT_TRUE(bbtest::WaitFor(
         [&] {
-            for (const IPCMessage& m : TakeReports()) r.push_back(m);
+            for (const IPCMessage& x : TakeReports()) r.push_back(x);
             return r.size() >= 4;
         },
-        3000ms));
+        3000ms))
+        << log.Text();
     // The picture may be done before the request's own report is sent.
     std::vector<int> ids = IdsOf(r);
-    ASSERT_EQ(ids.size(), 4u);
-    EXPECT_EQ(ids[0], 1115);
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids.empty() ? 0 : ids[0], 1115);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1116), 2);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1131), 1);
     std::string name;
-    for (const IPCMessage& m : r) {
-        if (m.id == 1116 && m.data[0] == '/') name = NameOf(m);  // the other one carries the record
+    for (const IPCMessage& x : r) {
+        if (x.id == 1116 && x.data[0] == '/') name = NameOf(x);  // the other one carries the record
     }
-    EXPECT_EQ(name.rfind("/mnt/mmc/JPEG/", 0), 0u) << name;
-    ASSERT_GT(name.size(), 10u);
-    EXPECT_EQ(name.substr(name.size() - 10), "_EVT_1.jpg");
-    EXPECT_EQ(services_->Board().Read(name).substr(0, 2), "\xff\xd8");
-    EXPECT_EQ(RecordGetInfo().snapshotStatus, 0);
-    EXPECT_EQ(RecordGetInfo().eventStatus, 1);
+    return name;
+}
+
+TEST_F(RecordEventTest, ASnapshotIsAPictureOfEachChannelReportedOnceWithOrWithoutAnEvent) {
+    struct Case {
+        int event;  // running before, 0 none
+        int engine;
+        const char* ending;
+    } cases[] = {
+        {0, 1, "_USR_1.jpg"},  // a snapshot of its own is a manual picture
+        {RECORD_MSG_ID_CAMWRITER_ENCODING_GSENSOR, 2, "_EVT_1.jpg"},
+        {RECORD_MSG_ID_CAMWRITER_ENCODING_MANUAL, 8, "_USR_1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        Start();
+        if (c.event != 0) Execute(c.event);
+        ASSERT_TRUE(EngineAt(c.engine));
+        const int eventStatus = RecordGetInfo().eventStatus;
+        TakeReports();
+        const std::string name = Snapshot(log_);
+        EXPECT_EQ(name.rfind("/mnt/mmc/JPEG/", 0), 0u) << name;
+        ASSERT_GT(name.size(), 10u);
+        EXPECT_EQ(name.substr(name.size() - 10), c.ending);
+        EXPECT_EQ(services_->Board().Read(name).substr(0, 2), "\xff\xd8");
+        EXPECT_EQ(RecordGetInfo().snapshotStatus, 0);
+        // The picture reported under its clip's kind ends no event: the clip
+        // goes on and its own close ends it.
+        EXPECT_EQ(RecordGetInfo().eventStatus, eventStatus);
+        EXPECT_TRUE(EngineAt(c.engine));
+        Execute(RECORD_MSG_ID_CAMWRITER_ENCODING_STOP);
+        TakeReports();
+    }
+    EXPECT_TRUE(log_.Has("RECORD_KXR_FileMan_UserRecDone."));
+    EXPECT_TRUE(log_.Has("RECORD_KXR_FileMan_ParkRecDone."));
 }
 
 TEST_F(RecordEventTest, FileClosesReportByKindAndOnlyWhenTheStateMatches) {
@@ -199,6 +223,7 @@ TEST_F(RecordEventTest, FileClosesReportByKindAndOnlyWhenTheStateMatches) {
         uint8_t timelapsePark;
         std::vector<int> reports;
         int eventAfter, snapshotAfter;
+        const char* name = "/mnt/mmc/x.avi";
     } cases[] = {
         {0, 1, 0, 0, 0, {}, 0, 0},
         {1, 1, 1, 0, 0, {1128, 1131}, 1, 0},
@@ -209,6 +234,8 @@ TEST_F(RecordEventTest, FileClosesReportByKindAndOnlyWhenTheStateMatches) {
         {4, 1, 0, 0, 0, {}, 0, 0},
         {8, 1, 3, 0, 0, {1111, 1131}, 0, 0},
         {8, 1, 2, 0, 0, {}, 2, 0},
+        {8, 1, 3, 0, 0, {}, 3, 0, "/mnt/mmc/JPEG/y.jpg"},  // a picture ends no event
+        {4, 1, 0, 0, 1, {}, 0, 0, "/mnt/mmc/JPEG/y.JPG"},
         {16, 2, 0, 4, 0, {}, 0, 4},  // the rear picture leaves the snapshot pending
         {16, 1, 0, 4, 0, {1116, 1131}, 0, 0},
         {16, 1, 0, 0, 0, {}, 0, 0},
@@ -223,11 +250,11 @@ TEST_F(RecordEventTest, FileClosesReportByKindAndOnlyWhenTheStateMatches) {
             r.snapshotStatus = c.snapshotStatus;
             r.timelapse.timelapsePark = c.timelapsePark;
         });
-        EXPECT_EQ(RecordFileClose(c.kind, c.channel, "/mnt/mmc/x.avi"), 1);
+        EXPECT_EQ(RecordFileClose(c.kind, c.channel, c.name), 1);
         const std::vector<IPCMessage> r = TakeReports();
         EXPECT_EQ(IdsOf(r), c.reports);
         if (!r.empty()) {
-            EXPECT_EQ(NameOf(r[0]), "/mnt/mmc/x.avi");
+            EXPECT_EQ(NameOf(r[0]), c.name);
         }
         EXPECT_EQ(RecordGetInfo().eventStatus, c.eventAfter);
         EXPECT_EQ(RecordGetInfo().snapshotStatus, c.snapshotAfter);

@@ -1,8 +1,11 @@
 // The engine adapter in-process against the host engine: what the engine is
 // told for a given information record.
+#include "RecordDebug.h"
 #include "RecordKxr.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -123,6 +126,49 @@ TEST_F(RecordKxrTest, MediaFollowsTheModeTimelapseAndGopRules) {
         EXPECT_EQ(m.audio.samplerate, 16000);
         EXPECT_EQ(m.audio.bitrate, 256000);
     }
+}
+
+TEST_F(RecordKxrTest, TimelapseEncodeRatesAreTheBytesAfterTheParkCaptureRates) {
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    const uint8_t drive[4] = {3, 4, 5, 6}, park[4] = {7, 8, 9, 10};
+    memcpy(info.timelapse.timelapseDriveEncFPS, drive, 4);
+    memcpy(info.timelapse.timelapseParkEncFPS, park, 4);
+    info.timelapse.timelapseDrive = info.timelapse.timelapsePark = 1;
+    Use(info);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
+    EXPECT_EQ(Media().video[0].encfps, 3);  // the byte right after them
+    ASSERT_EQ(RECORD_KXR_MediaInit(4, info, Args(info)), 0);
+    EXPECT_EQ(Media().video[0].encfps, 4);  // the next one
+    // Without time-lapse the mode's own encode rate.
+    info.timelapse.timelapsePark = 0;
+    info.fps.parkEncFPS[0] = 2;
+    ASSERT_EQ(RECORD_KXR_MediaInit(4, info, Args(info)), 0);
+    EXPECT_EQ(Media().video[0].encfps, 2);
+}
+
+TEST_F(RecordKxrTest, TheBenchFilesPutTheIspOverlayIntoTheMediaAndTheVersionIsRead) {
+    const bbtest::TestBoard& board = services_->Board();
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    Use(info);
+    ASSERT_EQ(RECORD_KXR_SetIsp(0, 0), 0);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
+    EXPECT_EQ(Media().video[0].ispinfo, nullptr);
+    EXPECT_EQ(Media().video[0].osdtext, RECORD_KXR_OsdTextCallback);
+    mkdir(board.Path("/mnt/mmc/apifile").c_str(), 0755);
+    board.Write("/mnt/mmc/apifile/config.ini", std::string("\x00\x01not a settings file", 22));
+    board.Write("/mnt/mmc/apifile/isp_ver.txt", "V5.1.2\n");
+    ASSERT_EQ(RECORD_KXR_SetIsp(0, 0), 0);
+    EXPECT_EQ(RecordGetIspDebugMode(), 8);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
+    const QENBB_MEDIA_PARAM m = Media();
+    EXPECT_EQ(m.video[0].ispinfo, RECORD_KXR_IspInfoCallback);
+    EXPECT_EQ(m.video[0].isptext, RECORD_KXR_IspTextCallback);
+    // The media set-up reads the tuning version the overlay names.
+    EXPECT_EQ(RecordGetIspVersion(), "V5.1.2");
+    unlink(board.Path("/mnt/mmc/apifile/config.ini").c_str());
+    ASSERT_EQ(RECORD_KXR_SetIsp(0, 0), 0);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
+    EXPECT_EQ(Media().video[0].ispinfo, nullptr);
 }
 
 TEST_F(RecordKxrTest, RearChannelsTakeTheirSlotsDevicesAndBuffers) {
@@ -394,12 +440,18 @@ TEST_F(RecordKxrTest, DriverAssistanceRecordsByType) {
 }
 
 TEST_F(RecordKxrTest, StreamInformationOnlyFromASuccessfulRequest) {
+    // The front camera's picture, which a live stream carries with none running.
+    CAMWRITER_INFO info = rectest::SmallInfo();
+    info.resolution.driveEncWidth[0] = 1920;
+    info.resolution.driveEncHeight[0] = 1080;
+    Use(info);
+    ASSERT_EQ(RECORD_KXR_MediaInit(1, info, Args(info)), 0);
     STREAM_INFO s{};
     s.width = 11;
     s.height = 22;
     ASSERT_EQ(RECORD_KXR_StreamingGetInfo(&s), 0);
-    EXPECT_EQ(s.width, 960);
-    EXPECT_EQ(s.height, 540);
+    EXPECT_EQ(s.width, 1920);
+    EXPECT_EQ(s.height, 1080);
     // Without an engine the request fails and the record keeps its size.
     RECORD_KXR_DeInit();
     s.width = 11;

@@ -102,6 +102,28 @@ TEST_F(PlayVideo, TheRealPlayerPlaysPausesWindsAndGoesBack) {
     EXPECT_EQ(L().currNum, 1);
 }
 
+TEST_F(PlayVideo, FastForwardAndRewindMoveTheRealPlayersPositionTenSeconds) {
+    const std::vector<std::string> clips = h_.RecordDrive(1, 30000);
+    ASSERT_GE(clips.size(), 1u);
+    PlayFile(1);
+    h_.Requests(true);
+    ASSERT_TRUE(h_.PumpUntil([&] { return !Play()->Busy(); })) << "no play start";
+    ASSERT_GT(L().totalTime, 25000);
+    const int32_t before = L().playTime;
+    Play()->OnComponentEvent(2109);  // fast forward
+    EXPECT_EQ(h_.Requests(true), (std::vector<Request>{{372, 10, 0}}));
+    // One jump of ten seconds, reported with the normal speed again.
+    ASSERT_TRUE(h_.PumpUntil([&] { return L().playTime >= before + 10000 && L().playSpeed == 1; }))
+        << L().playTime << " from " << before;
+    EXPECT_LT(L().playTime, before + 13000);
+    const int32_t ahead = L().playTime;
+    Play()->OnComponentEvent(2105);  // rewind
+    EXPECT_EQ(h_.Requests(true), (std::vector<Request>{{375, -10, 0}}));
+    ASSERT_TRUE(h_.PumpUntil([&] { return L().playTime <= ahead - 8000 && L().playSpeed == 1; }))
+        << L().playTime << " from " << ahead;
+    EXPECT_EQ(L().playStatus, 1);
+}
+
 TEST_F(PlayVideo, DeletingThePlayedRecordingRemovesItsFile) {
     const std::vector<std::string> clips = h_.RecordDrive(1, 2000);
     ASSERT_FALSE(clips.empty());

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -223,15 +224,22 @@ TEST(Playback, FastPlayStepsByTheSpeedTable) {
     EXPECT_EQ(rew.info.playSpeed, 1);
     EXPECT_LE(rew.info.playTime, ff.info.playTime - 1000);
 
-    // A speed outside -4..4 changes nothing.
-    p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_FF, 7);
-    const Report same = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
-    EXPECT_EQ(same.info.playSpeed, 1);
-    EXPECT_LE(same.info.playTime, rew.info.playTime + 1500);
-
-    // A backward step that would pass the start goes to 0.
-    p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_REW, -4);
-    EXPECT_EQ(p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE).info.playTime, 0);
+    // A backward step that would pass the start goes to 0, for any speed.
+    for (const int32_t speed : {-4, -10, INT32_MIN}) {
+        SCOPED_TRACE(speed);
+        p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_REW, speed);
+        const Report zero = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
+        EXPECT_EQ(zero.info.playTime, 0);
+        EXPECT_EQ(zero.info.playSpeed, 1);
+    }
+    // Speeds past 4 step as far (the screens send 10).
+    p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_FF, 5);
+    const Report five = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE);
+    EXPECT_EQ(five.info.playSpeed, 1);
+    EXPECT_GE(five.info.playTime, 5000);
+    EXPECT_LE(five.info.playTime, 6500);
+    p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_REW, -5);
+    EXPECT_LE(p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_UPDATE).info.playTime, 2000);
 
     // Speed 0 starts one second before the end; a forward step past the end
     // ends the play once.
@@ -244,6 +252,13 @@ TEST(Playback, FastPlayStepsByTheSpeedTable) {
     ASSERT_EQ(end.id, IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE) << p.cv->Output();
     EXPECT_EQ(end.info.playStatus, 0);
     EXPECT_EQ(p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE, 1500ms).id, 0);
+    // The largest speed passes the end from the start, without an overflow.
+    for (const int32_t speed : {10, INT32_MAX}) {
+        SCOPED_TRACE(speed);
+        ASSERT_EQ(p.PlayAndWait(Request({kFront})).id, IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_START);
+        p.peer.SendInt(IPC_MSG_ID_CLIPVIEW_FF, speed);
+        EXPECT_EQ(p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_END_OF_FILE).info.playStatus, 0);
+    }
 }
 
 TEST(Playback, StillPictureFromTheCommandLine) {
