@@ -15,6 +15,7 @@
 #include <new>
 
 #include "BbArgs.h"
+#include "BoardPath.h"
 #include "qenpipeline.h"
 
 #define TRACE(module, level, ...) QZX_Trace(module, level, __FILE__, __LINE__, __func__, __VA_ARGS__)
@@ -27,7 +28,7 @@ void OnStop(int sig) { gStop = sig; }
 
 // Reads the whole file at most maxBytes; false when it cannot be read.
 bool ReadFile(const char* path, std::string* text, size_t maxBytes) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = BoardOpen(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -66,7 +67,7 @@ std::vector<std::string> GrabLines(const std::string& text) {
 }
 
 int create_ini(const char* module, const char* path, const GrabIniRow* rows, int count) {
-    FILE* f = fopen(path, "w");
+    FILE* f = BoardFopen(path, "w");
     if (f == nullptr) {
         TRACE(module, 1, "[%s] Fail to open file!!\n", path);
         return -1;
@@ -87,7 +88,9 @@ int create_ini(const char* module, const char* path, const GrabIniRow* rows, int
 
 GrabIniResult set_ini(const char* module, const char* program, const GrabIniRow* rows, int count,
                       std::vector<std::string>* args) {
-    const std::string path = std::string(program) + ".ini";
+    // Beside the program as the board keeps it: on a host in the board root,
+    // whatever folder the program was started from.
+    const std::string path = BoardProgramPath(program) + ".ini";
     std::string text;
     if (!ReadFile(path.c_str(), &text, 1 << 16)) {
         if (errno != ENOENT) {
