@@ -354,6 +354,8 @@ void GuiDestroy() {
         gIpcThreadMade = false;
         GuiLog(0, "IPC Gui Destroy\n");
     }
+    // Nothing starts a player now.
+    GuiUiStopPlayers();
     // After the screens' threads, which let go of and take back the reader
     // around a calibration.
     if (gTouchStarted && gTouchStop != nullptr) gTouchStop();

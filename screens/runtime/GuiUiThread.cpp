@@ -1,13 +1,19 @@
 #include "GuiUiThread.h"
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <thread>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardRunner.h"
@@ -24,6 +30,29 @@ namespace {
 
 std::atomic<int32_t> gRun{0};
 std::atomic<pid_t> gLastPlayer{-1};
+
+// The players this process started and that have not ended. A waiter marks
+// its player's end before it reaps it, so a stop never signals a process id
+// the system may already have handed to another program.
+std::mutex gPlayersLock;
+std::condition_variable gPlayerEnded;
+std::set<pid_t> gPlayers;
+// The newest of them, for the fault path, which may take no lock.
+std::atomic<pid_t> gLivePlayer{-1};
+
+void WaitPlayer(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(gPlayersLock);
+        gPlayers.erase(pid);
+        pid_t expected = pid;
+        gLivePlayer.compare_exchange_strong(expected, -1);
+    }
+    gPlayerEnded.notify_all();
+    waitpid(pid, nullptr, 0);
+}
 
 int Post(int type, int id, int p1, int p2, void* data) {
     SystemMessage msg{};
@@ -227,12 +256,15 @@ void StartPlayer(const PlayerInfo& info) {
                   "clipview", files.c_str(), nums[0], nums[1], nums[2], nums[3], nums[4], nums[5], nums[6], nums[7],
                   nums[8]);
     GuiLog(0, "%s\n", text);
+    std::lock_guard<std::mutex> lock(gPlayersLock);
     const pid_t pid = BoardSpawn(argv);
     if (pid <= 0) return;
     gLastPlayer = pid;
+    gPlayers.insert(pid);
+    gLivePlayer = pid;
     // A waiter reaps the player when it ends, so no zombie stays behind to
     // pass for a running player.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    std::thread(WaitPlayer, pid).detach();
 }
 
 }  // namespace
@@ -330,6 +362,26 @@ void GuiUiCommandHandle(const SystemMessage& msg) {
 }
 
 pid_t GuiUiPlayerPid() { return gLastPlayer.load(); }
+
+void GuiUiStopPlayers() {
+    std::unique_lock<std::mutex> lock(gPlayersLock);
+    const auto ended = [] { return gPlayers.empty(); };
+    if (ended()) return;
+    for (pid_t pid : gPlayers) {
+        GuiLog(0, "gui stops the player it started (pid %d)\n", static_cast<int>(pid));
+        kill(pid, SIGTERM);
+    }
+    // The player stops its play and lets its engine go on SIGTERM; one that
+    // does not is ended.
+    if (gPlayerEnded.wait_for(lock, std::chrono::seconds(5), ended)) return;
+    for (pid_t pid : gPlayers) kill(pid, SIGKILL);
+    gPlayerEnded.wait_for(lock, std::chrono::seconds(5), ended);
+}
+
+void GuiUiSignalPlayer() {
+    const pid_t pid = gLivePlayer.load();
+    if (pid > 0) kill(pid, SIGTERM);
+}
 
 void* GuiUiThread(void*) {
     GuiLog(0, "run Gui Ui Thread\n");
