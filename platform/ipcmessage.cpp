@@ -96,8 +96,7 @@ void RaiseLimit(int qid) {
         }
     }
     if (got >= kWantedQueueBytes) {
-        BbLogPrint(gIpcLog, 0, "queue %d: limit %lu bytes (%lu records)\n", gKey, got,
-                   got / kTextSize);
+        BbLogPrint(gIpcLog, 0, "queue %d: limit %lu bytes (%lu records)\n", gKey, got, got / kTextSize);
     } else {
         BbLogPrint(gIpcLog, 0,
                    "queue %d: limit %lu bytes (%lu records), not the %lu asked for (%s; the system's "
@@ -114,7 +113,7 @@ std::string QueueContents(int qid) {
     if (msgctl(qid, IPC_STAT, &ds) != 0) return "";
     const unsigned long count = static_cast<unsigned long>(ds.msg_qnum);
     char text[160];
-    snprintf(text, sizeof text, "%lu records, %lu of %lu bytes", count, static_cast<unsigned long>(ds.__msg_cbytes),
+    snprintf(text, sizeof text, "%lu records, %lu of %lu bytes", count, static_cast<unsigned long>(ds.msg_cbytes),
              static_cast<unsigned long>(ds.msg_qbytes));
     std::string out = text;
     std::map<std::pair<long, int32_t>, unsigned long> seen;
