@@ -50,21 +50,21 @@ int BbArgNone(const char* program, int argc, char** argv) {
     return BbArgRefuse(program, program, "takes no arguments (got '%s')", argv[1]);
 }
 
-int BbArgCheck(const BbArgSpec& spec, int argc, char** argv) {
+int BbArgCheck(const BbArgRules& rules, int argc, char** argv) {
     // Long words first: getopt alone would read "--help" as the letters
     // h, e, l and p.
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         if (strcmp(argv[i], "--") == 0) break;
         if (strncmp(argv[i], "--", 2) != 0) continue;
-        if (strcmp(argv[i], "--help") != 0) return BbArgRefuse(spec.program, spec.usage, "unknown option %s", argv[i]);
-        if (spec.helpOption) return 0;
-        return BbArgRefuse(spec.program, spec.usage, "takes no option --help");
+        if (strcmp(argv[i], "--help") != 0) return BbArgRefuse(rules.program, rules.usage, "unknown option %s", argv[i]);
+        if (rules.helpOption) return 0;
+        return BbArgRefuse(rules.program, rules.usage, "takes no option --help");
     }
     // getopt moves the arguments it passes over: it works on a copy, and its
     // position is put back for the program's own parse.
     std::vector<char*> copy(argv, argv + argc);
     copy.push_back(nullptr);
-    const std::string letters = std::string(":") + spec.optstring;
+    const std::string letters = std::string(":") + rules.optstring;
     const int savedErr = opterr;
     opterr = 0;
     optind = 0;  // glibc: start afresh
@@ -72,18 +72,18 @@ int BbArgCheck(const BbArgSpec& spec, int argc, char** argv) {
     int c;
     while (rc == 0 && (c = getopt(argc, copy.data(), letters.c_str())) != -1) {
         if (c == '?') {
-            rc = BbArgRefuse(spec.program, spec.usage, "unknown option -%c", optopt);
+            rc = BbArgRefuse(rules.program, rules.usage, "unknown option -%c", optopt);
         } else if (c == ':') {
-            rc = BbArgRefuse(spec.program, spec.usage, "option -%c needs a value", optopt);
-        } else if (optarg != nullptr && strchr(spec.numbers, c) != nullptr) {
+            rc = BbArgRefuse(rules.program, rules.usage, "option -%c needs a value", optopt);
+        } else if (optarg != nullptr && strchr(rules.numbers, c) != nullptr) {
             int v = 0;
             if (!BbArgInt(optarg, &v)) {
-                rc = BbArgRefuse(spec.program, spec.usage, "option -%c takes a number, not '%s'", c, optarg);
+                rc = BbArgRefuse(rules.program, rules.usage, "option -%c takes a number, not '%s'", c, optarg);
             }
         }
     }
     if (rc == 0 && optind < argc && copy[optind] != nullptr) {
-        rc = BbArgRefuse(spec.program, spec.usage, "unexpected argument '%s'", copy[optind]);
+        rc = BbArgRefuse(rules.program, rules.usage, "unexpected argument '%s'", copy[optind]);
     }
     opterr = savedErr;
     optind = 1;

@@ -22,7 +22,7 @@ bool BbArgAsksHelp(int argc, char** argv);
 int BbArgNone(const char* program, int argc, char** argv);
 
 // The getopt command line of a program.
-struct BbArgSpec {
+struct BbArgRules {
     const char* program;    // its name in the refusal
     const char* optstring;  // its getopt letters, as it parses them
     const char* numbers;    // the letters whose value must be a number
@@ -34,4 +34,4 @@ struct BbArgSpec {
 // sees it as it came): every option known, every value there, every number a
 // number, no argument that is not an option. Returns 0 when it may go on,
 // else kBbExitUsage after the refusal.
-int BbArgCheck(const BbArgSpec& spec, int argc, char** argv);
+int BbArgCheck(const BbArgRules& rules, int argc, char** argv);

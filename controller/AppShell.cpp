@@ -264,8 +264,8 @@ void PrintUsage() {
 }  // namespace
 
 int AppCheckOptions(int argc, char** argv) {
-    static const BbArgSpec kSpec = {"mainctl", "hs:", "", "mainctl [-h] [-s PLAY|IMAGE|UPGRADE]", true};
-    return BbArgCheck(kSpec, argc, argv);
+    static const BbArgRules kRules = {"mainctl", "hs:", "", "mainctl [-h] [-s PLAY|IMAGE|UPGRADE]", true};
+    return BbArgCheck(kRules, argc, argv);
 }
 
 int AppParseOptions(int argc, char** argv) {

@@ -266,11 +266,11 @@ int PlayerParseOptions(int argc, char** argv, PlayerInfo* r) {
 int PlayerMain(int argc, char** argv) {
     // A wrong command line is refused while the output still reaches the
     // terminal, before anything is opened.
-    static const BbArgSpec kSpec = {"clipview", kOptions, "szxywhdec",
+    static const BbArgRules kRules = {"clipview", kOptions, "szxywhdec",
                                     "clipview [-H] [-f FILE[,FILE...]] [-s SPEED] [-z STEP] [-x X] [-y Y] [-w W] "
                                     "[-h H] [-d W] [-e H] [-c 2|3]",
                                     true};
-    if (const int wrong = BbArgCheck(kSpec, argc, argv)) return wrong;
+    if (const int wrong = BbArgCheck(kRules, argc, argv)) return wrong;
     gTrace = getenv("PLAY_TRACE") != nullptr;
     if (!gTrace) QuietOutput();
     PlayerLogInit();

@@ -137,9 +137,9 @@ void RecordPrintClosingBanner() {
 }
 
 int RecordCheckOptions(int argc, char** argv) {
-    static const BbArgSpec kSpec = {"camwriter", "hr:c:t:f:", "rctf", "camwriter [-h] [-r 0-2] [-c 0-3] [-t 0|1] [-f 0|1]",
+    static const BbArgRules kRules = {"camwriter", "hr:c:t:f:", "rctf", "camwriter [-h] [-r 0-2] [-c 0-3] [-t 0|1] [-f 0|1]",
                                     true};
-    return BbArgCheck(kSpec, argc, argv);
+    return BbArgCheck(kRules, argc, argv);
 }
 
 RecordOptions RecordParseOptions(int argc, char** argv) {

@@ -24,7 +24,7 @@ TEST(BbArgs, ANumberIsAWholeDecimalInt) {
 }
 
 TEST(BbArgs, TheCheckRefusesWhatTheProgramDoesNotTakeAndLeavesItsParseAlone) {
-    const BbArgSpec spec = {"prog", "hs:n:", "n", "prog [-h] [-s WORD] [-n N]", true};
+    const BbArgRules rules = {"prog", "hs:n:", "n", "prog [-h] [-s WORD] [-n N]", true};
     struct Case {
         std::vector<std::string> args;
         int rc;
@@ -44,7 +44,7 @@ TEST(BbArgs, TheCheckRefusesWhatTheProgramDoesNotTakeAndLeavesItsParseAlone) {
         const std::vector<char*> before = argv;
         argv.push_back(nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(BbArgCheck(spec, static_cast<int>(words.size()), argv.data()), c.rc) << words.size();
+        EXPECT_EQ(BbArgCheck(rules, static_cast<int>(words.size()), argv.data()), c.rc) << words.size();
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.rc == 0) {
             EXPECT_EQ(err, "");
@@ -53,7 +53,7 @@ TEST(BbArgs, TheCheckRefusesWhatTheProgramDoesNotTakeAndLeavesItsParseAlone) {
         }
         EXPECT_EQ(std::vector<char*>(argv.begin(), argv.end() - 1), before) << "the arguments were moved";
     }
-    const BbArgSpec noHelp = {"tool", "f:", "", "tool [-f FILE]", false};
+    const BbArgRules noHelp = {"tool", "f:", "", "tool [-f FILE]", false};
     std::string help = "--help";
     char* argv[] = {const_cast<char*>("tool"), help.data(), nullptr};
     testing::internal::CaptureStderr();

@@ -376,8 +376,8 @@ void GuiShutdown() {
 
 int GuiMain(int argc, char** argv) {
     // A wrong command line is refused before anything is opened.
-    static const BbArgSpec kSpec = {"panelview", "hn:s:", "", "panelview [-h] [-n MODEL] [-s START_MODE]", true};
-    if (const int wrong = BbArgCheck(kSpec, argc, argv)) return wrong;
+    static const BbArgRules kRules = {"panelview", "hn:s:", "", "panelview [-h] [-n MODEL] [-s START_MODE]", true};
+    if (const int wrong = BbArgCheck(kRules, argc, argv)) return wrong;
     // Lines reach a pipe or file as they are printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     GuiDebugInit();
