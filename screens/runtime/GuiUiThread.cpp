@@ -34,9 +34,16 @@ std::atomic<pid_t> gLastPlayer{-1};
 // The players this process started and that have not ended. A waiter marks
 // its player's end before it reaps it, so a stop never signals a process id
 // the system may already have handed to another program.
-std::mutex gPlayersLock;
-std::condition_variable gPlayerEnded;
-std::set<pid_t> gPlayers;
+struct Players {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::set<pid_t> running;
+};
+// Never freed: a waiter may still be at work when the process ends.
+Players& ThePlayers() {
+    static Players* players = new Players;
+    return *players;
+}
 // The newest of them, for the fault path, which may take no lock.
 std::atomic<pid_t> gLivePlayer{-1};
 
@@ -44,13 +51,14 @@ void WaitPlayer(pid_t pid) {
     siginfo_t info{};
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+    Players& p = ThePlayers();
     {
-        std::lock_guard<std::mutex> lock(gPlayersLock);
-        gPlayers.erase(pid);
+        std::lock_guard<std::mutex> lock(p.lock);
+        p.running.erase(pid);
         pid_t expected = pid;
         gLivePlayer.compare_exchange_strong(expected, -1);
     }
-    gPlayerEnded.notify_all();
+    p.ended.notify_all();
     waitpid(pid, nullptr, 0);
 }
 
@@ -256,11 +264,12 @@ void StartPlayer(const PlayerInfo& info) {
                   "clipview", files.c_str(), nums[0], nums[1], nums[2], nums[3], nums[4], nums[5], nums[6], nums[7],
                   nums[8]);
     GuiLog(0, "%s\n", text);
-    std::lock_guard<std::mutex> lock(gPlayersLock);
+    Players& p = ThePlayers();
+    std::lock_guard<std::mutex> lock(p.lock);
     const pid_t pid = BoardSpawn(argv);
     if (pid <= 0) return;
     gLastPlayer = pid;
-    gPlayers.insert(pid);
+    p.running.insert(pid);
     gLivePlayer = pid;
     // A waiter reaps the player when it ends, so no zombie stays behind to
     // pass for a running player.
@@ -364,18 +373,19 @@ void GuiUiCommandHandle(const SystemMessage& msg) {
 pid_t GuiUiPlayerPid() { return gLastPlayer.load(); }
 
 void GuiUiStopPlayers() {
-    std::unique_lock<std::mutex> lock(gPlayersLock);
-    const auto ended = [] { return gPlayers.empty(); };
+    Players& p = ThePlayers();
+    std::unique_lock<std::mutex> lock(p.lock);
+    const auto ended = [&p] { return p.running.empty(); };
     if (ended()) return;
-    for (pid_t pid : gPlayers) {
+    for (pid_t pid : p.running) {
         GuiLog(0, "gui stops the player it started (pid %d)\n", static_cast<int>(pid));
         kill(pid, SIGTERM);
     }
     // The player stops its play and lets its engine go on SIGTERM; one that
     // does not is ended.
-    if (gPlayerEnded.wait_for(lock, std::chrono::seconds(5), ended)) return;
-    for (pid_t pid : gPlayers) kill(pid, SIGKILL);
-    gPlayerEnded.wait_for(lock, std::chrono::seconds(5), ended);
+    if (p.ended.wait_for(lock, std::chrono::seconds(5), ended)) return;
+    for (pid_t pid : p.running) kill(pid, SIGKILL);
+    p.ended.wait_for(lock, std::chrono::seconds(5), ended);
 }
 
 void GuiUiSignalPlayer() {
