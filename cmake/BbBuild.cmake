@@ -10,10 +10,12 @@ elseif(NOT BB_SANITIZE STREQUAL "")
   message(FATAL_ERROR "BB_SANITIZE must be address, thread or empty")
 endif()
 
-# The board's C library has 64-bit file offsets; a 32-bit glibc build needs
-# them asked for (cards are larger than 2 GiB).
+# The board's C library has 64-bit file offsets (cards are larger than 2 GiB)
+# and 64-bit time (its clock and the dates it records go past 2038); a
+# 32-bit glibc build asks for both. No record that crosses a process holds
+# a time_t, so the records stay as they are.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_compile_definitions(_FILE_OFFSET_BITS=64)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
 endif()
 # A build for another machine, whose tests run under emulation beside the
 # host's own programs.

@@ -15,7 +15,9 @@
 #include "AppSleep.h"
 #include "AppTimer.h"
 #include "AppUiMsg.h"
+#include "BoardPower.h"
 #include "DeviceDrv.h"
+#include "ipcmessage.h"
 #include "setting.h"
 #include "timer.h"
 
@@ -291,6 +293,9 @@ int AppQuickPowerOff(int notice, int recording, int type, AppExitCommand* exit) 
     AppPlayStopNoWait(1);
     APP_LOG(-1, "Bye-Bye\n");
     usleep(500 * 1000);
+    // On a host the cut ends this process at once; the queue, which a board
+    // loses with its power, goes with it once the other programs are ended.
+    BoardSetPowerLossHook([] { IPCMessageRemove(); });
     DeviceDrvPowerOff();
     // Still here: the supply holds the board up; the shell powers off.
     if (exit != nullptr) {

@@ -18,6 +18,7 @@
 #include "AppShared.h"
 #include "AppSleep.h"
 #include "AppUiThread.h"
+#include "BbArgs.h"
 #include "BoardPath.h"
 #include "BoardRunner.h"
 #include "DeviceDrv.h"
@@ -249,10 +250,32 @@ void AppPrintBanner() {
     printf("%s\n", kLine40);
 }
 
+namespace {
+
+void PrintUsage() {
+    printf("%s\n", kLine40);
+    printf("Usage: ./mainctl [OPTION]\n");
+    printf("%s\n", kLine40);
+    printf("-h\t\t\t\t: help\n");
+    printf("-s [Start Mode] : app start mode\n");
+    printf("PLAY\t\t\t: player\n");
+}
+
+}  // namespace
+
+int AppCheckOptions(int argc, char** argv) {
+    static const BbArgRules kRules = {"mainctl", "hs:", "", "mainctl [-h] [-s PLAY|IMAGE|UPGRADE]", true};
+    return BbArgCheck(kRules, argc, argv);
+}
+
 int AppParseOptions(int argc, char** argv) {
     if (argc < 2) {
         printf("blackbox normal mode.\n");
         return 1;
+    }
+    if (BbArgAsksHelp(argc, argv)) {
+        PrintUsage();
+        return 0;
     }
     optind = 1;
     opterr = 0;
@@ -270,12 +293,7 @@ int AppParseOptions(int argc, char** argv) {
                 printf("blackbox upgrade mode.\n");
             }
         } else if (c == 'h') {
-            printf("%s\n", kLine40);
-            printf("Usage: ./mainctl [OPTION]\n");
-            printf("%s\n", kLine40);
-            printf("-h\t\t\t\t: help\n");
-            printf("-s [Start Mode] : app start mode\n");
-            printf("PLAY\t\t\t: player\n");
+            PrintUsage();
             return 0;
         }
     }

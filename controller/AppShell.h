@@ -58,6 +58,9 @@ void AppPrintBanner();
 // The start options ("hs:"). Returns 0 after "-h" printed the usage (the
 // program then ends with 0), else 1.
 int AppParseOptions(int argc, char** argv);
+// Refuses a wrong command line before anything runs: 0 to go on, else the
+// exit code (2) after the refusal on standard error.
+int AppCheckOptions(int argc, char** argv);
 
 // Interrupt and terminate are taken by a thread of their own, which runs the
 // teardown of AppSignalHandler; the fatal signals keep a minimal handler.

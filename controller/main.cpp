@@ -20,6 +20,8 @@
 #include "timer.h"
 
 int main(int argc, char** argv) {
+    // A wrong command line is refused before the board is touched.
+    if (const int wrong = AppCheckOptions(argc, argv)) return wrong;
     // Lines reach a pipe or file as they are printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     AppDebugInit();

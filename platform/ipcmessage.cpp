@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "BbLog.h"
 
@@ -34,7 +37,10 @@ struct WireMessage {
 };
 
 std::mutex gMutex;
-std::atomic<int64_t> gLastSendFailureLog{0};
+// A run of failed sends is logged once, at its first failure; the first send
+// that works again ends the run and says how many were lost.
+std::atomic<bool> gSendFailing{false};
+std::atomic<int> gSendsLost{0};
 std::atomic<int> gQid{-1};
 int gKey = 0;
 char gName[32] = "";
@@ -72,19 +78,63 @@ int Reopen(int oldQid) {
     return OpenQueue();
 }
 
+// Raises the queue's byte limit towards what the owner asks for and says
+// what it got: a small limit is what lets one unread receiver fill the queue
+// for every program.
 void RaiseLimit(int qid) {
     msqid_ds ds{};
     if (msgctl(qid, IPC_STAT, &ds) != 0) return;
-    if (ds.msg_qbytes >= kWantedQueueBytes) return;
-    const msglen_t before = ds.msg_qbytes;
-    ds.msg_qbytes = kWantedQueueBytes;
-    if (msgctl(qid, IPC_SET, &ds) != 0) {
-        BbLogPrint(gIpcLog, 1, "queue limit stays %lu bytes: %s\n", static_cast<unsigned long>(before),
-                   strerror(errno));
-        return;
+    const unsigned long before = static_cast<unsigned long>(ds.msg_qbytes);
+    unsigned long got = before;
+    const char* why = "";
+    if (before < kWantedQueueBytes) {
+        ds.msg_qbytes = static_cast<msglen_t>(kWantedQueueBytes);
+        if (msgctl(qid, IPC_SET, &ds) == 0) {
+            got = kWantedQueueBytes;
+        } else {
+            why = strerror(errno);
+        }
     }
-    BbLogPrint(gIpcLog, 1, "queue limit raised from %lu to %lu bytes\n", static_cast<unsigned long>(before),
-               kWantedQueueBytes);
+    if (got >= kWantedQueueBytes) {
+        BbLogPrint(gIpcLog, 0, "queue %d: limit %lu bytes (%lu records)\n", gKey, got, got / kTextSize);
+    } else {
+        BbLogPrint(gIpcLog, 0,
+                   "queue %d: limit %lu bytes (%lu records), not the %lu asked for (%s; the system's "
+                   "kernel.msgmnb allows no more)\n",
+                   gKey, got, got / kTextSize, kWantedQueueBytes, why);
+    }
+}
+
+// What fills a full queue: its count and bytes, and the receiver type and id
+// that most of its records carry, looked at without taking them. Empty
+// where the kernel cannot copy records out (MSG_COPY).
+std::string QueueContents(int qid) {
+    msqid_ds ds{};
+    if (msgctl(qid, IPC_STAT, &ds) != 0) return "";
+    const unsigned long count = static_cast<unsigned long>(ds.msg_qnum);
+    char text[160];
+    snprintf(text, sizeof text, "%lu records, %lu of %lu bytes", count, static_cast<unsigned long>(ds.msg_cbytes),
+             static_cast<unsigned long>(ds.msg_qbytes));
+    std::string out = text;
+    std::map<std::pair<long, int32_t>, unsigned long> seen;
+    WireMessage w;
+    for (unsigned long i = 0; i < count; ++i) {
+        const ssize_t n = msgrcv(qid, &w, kTextSize, static_cast<long>(i), IPC_NOWAIT | MSG_COPY | MSG_NOERROR);
+        if (n < 0) break;
+        int32_t id = 0;
+        if (static_cast<size_t>(n) >= sizeof id) memcpy(&id, w.text, sizeof id);
+        ++seen[{w.mtype, id}];
+    }
+    auto most = seen.end();
+    for (auto it = seen.begin(); it != seen.end(); ++it) {
+        if (most == seen.end() || it->second > most->second) most = it;
+    }
+    if (most != seen.end()) {
+        snprintf(text, sizeof text, "; %lu of them type %ld id %d", most->second, most->first.first,
+                 static_cast<int>(most->first.second));
+        out += text;
+    }
+    return out;
 }
 
 }  // namespace
@@ -120,17 +170,28 @@ int IPCMessageSend(const IPCMessage* msg) {
     w.mtype = msg->type;
     memcpy(w.text, reinterpret_cast<const uint8_t*>(msg) + sizeof(int32_t), kTextSize);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (msgsnd(qid, &w, kTextSize, IPC_NOWAIT) == 0) return 1;
+        if (msgsnd(qid, &w, kTextSize, IPC_NOWAIT) == 0) {
+            if (gSendFailing.exchange(false)) {
+                BbLogPrint(gIpcLog, -1, "sends work again; %d records were lost\n", gSendsLost.exchange(0));
+            }
+            return 1;
+        }
         if ((errno == EIDRM || errno == EINVAL) && attempt == 0) {
             qid = Reopen(qid);
             if (qid >= 0) continue;
         }
         break;
     }
-    // A full queue fails every send until its receiver drains it: one line a second.
+    // A full queue fails every send until its receiver drains it: the run is
+    // told once, with what fills the queue.
     const int err = errno;
-    BbLogRateLimited(gIpcLog, -1, gLastSendFailureLog, 1000, "send of type %d id %d failed: %s\n", msg->type,
-                     msg->id, strerror(err));
+    gSendsLost.fetch_add(1);
+    if (!gSendFailing.exchange(true)) {
+        const std::string contents = err == EAGAIN ? QueueContents(qid) : "";
+        BbLogPrint(gIpcLog, -1, "send of type %d id %d failed: %s%s%s%s\n", msg->type, msg->id,
+                   err == EAGAIN ? "the queue is full" : strerror(err), contents.empty() ? "" : " (",
+                   contents.c_str(), contents.empty() ? "" : ")");
+    }
     return -1;
 }
 

@@ -32,7 +32,7 @@ void PlayerLog(int level, const char* fmt, ...) __attribute__((format(printf, 2,
 // signal and the clean-up. Returns the exit status.
 int PlayerMain(int argc, char** argv);
 // Options into a play request (defaults of the command line). Returns 0 to
-// go on, 1 when -H printed the usage.
+// go on, 1 when -H (or --help) asks for the usage.
 int PlayerParseOptions(int argc, char** argv, PlayerInfo* request);
 
 // Play control (the IPC thread, or the main thread before it starts).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "BbArgs.h"
 #include "Player.h"
 #include "SystemMessage.h"
 #include "appprocess.h"
@@ -32,6 +33,7 @@ int gSavedOut = -1;
 int gSavedErr = -1;
 
 const char kDashes[] = "----------------------------------------";
+const char kOptions[] = "Hf:s:z:x:y:w:h:d:e:c:t:";
 
 constexpr int kSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
@@ -237,13 +239,14 @@ int PlayerParseOptions(int argc, char** argv, PlayerInfo* r) {
     r->pip = 2;
     r->sw = r->dw = r->lw = 480;
     r->sh = r->dh = r->lh = 320;
+    if (BbArgAsksHelp(argc, argv)) return 1;
     optind = 1;
     opterr = 0;
     int c;
-    while ((c = getopt(argc, argv, "Hf:s:z:x:y:w:h:d:e:c:t:")) != -1) {
+    while ((c = getopt(argc, argv, kOptions)) != -1) {
         const int v = optarg != nullptr ? atoi(optarg) : 0;
         switch (c) {
-            case 'H': Usage(); return 1;
+            case 'H': return 1;
             case 'f': SplitPaths(optarg, r); break;
             case 's': r->playSpeed = v; printf("player playSpeed - %d\n", v); break;
             case 'z': r->zoomStep = v; printf("player zoom Step - %d\n", v); break;
@@ -261,13 +264,22 @@ int PlayerParseOptions(int argc, char** argv, PlayerInfo* r) {
 }
 
 int PlayerMain(int argc, char** argv) {
+    // A wrong command line is refused while the output still reaches the
+    // terminal, before anything is opened.
+    static const BbArgRules kRules = {"clipview", kOptions, "szxywhdec",
+                                    "clipview [-H] [-f FILE[,FILE...]] [-s SPEED] [-z STEP] [-x X] [-y Y] [-w W] "
+                                    "[-h H] [-d W] [-e H] [-c 2|3]",
+                                    true};
+    if (const int wrong = BbArgCheck(kRules, argc, argv)) return wrong;
     gTrace = getenv("PLAY_TRACE") != nullptr;
     if (!gTrace) QuietOutput();
     PlayerLogInit();
     Banner();
     PlayerInfo request;
     if (PlayerParseOptions(argc, argv, &request) != 0) {
+        // The usage is for the terminal, not for the silenced output.
         RestoreOutput();
+        Usage();
         return 0;
     }
     InstallSignals();

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <thread>
 
+#include "BbArgs.h"
 #include "BoardClock.h"
 #include "CalendarTime.h"
 #include "RecordDebug.h"
@@ -135,6 +136,12 @@ void RecordPrintClosingBanner() {
     fflush(stdout);
 }
 
+int RecordCheckOptions(int argc, char** argv) {
+    static const BbArgRules kRules = {"camwriter", "hr:c:t:f:", "rctf", "camwriter [-h] [-r 0-2] [-c 0-3] [-t 0|1] [-f 0|1]",
+                                    true};
+    return BbArgCheck(kRules, argc, argv);
+}
+
 RecordOptions RecordParseOptions(int argc, char** argv) {
     RecordOptions o;
     if (argc <= 1) {
@@ -143,6 +150,11 @@ RecordOptions RecordParseOptions(int argc, char** argv) {
         return o;
     }
     o.waitMode = 0;
+    if (BbArgAsksHelp(argc, argv)) {
+        o.help = true;
+        RecordPrintUsage();
+        return o;
+    }
     opterr = 0;
     optind = 1;
     int c;

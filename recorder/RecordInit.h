@@ -18,8 +18,12 @@ struct RecordOptions {
 void RecordPrintBanner();
 void RecordPrintUsage();
 void RecordPrintClosingBanner();
-// Parses "hr:c:t:f:"; unknown options are ignored. Prints what it sets.
+// Parses "hr:c:t:f:" (a command line RecordCheckOptions let through; "--help"
+// is -h). Prints what it sets.
 RecordOptions RecordParseOptions(int argc, char** argv);
+// Refuses a wrong command line before anything is opened: 0 to go on, else
+// the exit code (2) after the refusal on standard error.
+int RecordCheckOptions(int argc, char** argv);
 
 // Interrupt and terminate are taken on a thread of their own, which prints
 // the abort lines and clears the process run flag; the fatal signals print

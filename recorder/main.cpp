@@ -9,6 +9,8 @@
 #include "timer.h"
 
 int main(int argc, char** argv) {
+    // A wrong command line is refused before anything is opened.
+    if (const int wrong = RecordCheckOptions(argc, argv)) return wrong;
     RecordLogInit();
     QZX_TraceInit(0);
     QZX_TraceSet(QZX_GetEnv("QZX_TRACE"));

@@ -39,3 +39,18 @@ if [ -n "$missing" ] || [ -n "$update" ]; then
   # shellcheck disable=SC2086
   [ -z "$missing" ] || $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
+
+# Room in the message queue: on a board the system's one queue holds
+# thousands of records, while a host's default (kernel.msgmnb, 16 KiB) holds
+# 20, so one program's unread reports fill it for every program. The running
+# kernel's limit is raised where this user may; elsewhere (a container) it
+# stays, and the controller's start says what its queue got.
+QUEUE_BYTES=4194304
+have=$(cat /proc/sys/kernel/msgmnb 2>/dev/null || echo 0)
+if [ "$have" -lt "$QUEUE_BYTES" ]; then
+  if $SUDO sh -c "echo $QUEUE_BYTES > /proc/sys/kernel/msgmnb" 2>/dev/null; then
+    echo "setup: message queue limit (kernel.msgmnb) raised from $have to $QUEUE_BYTES bytes"
+  else
+    echo "setup: message queue limit (kernel.msgmnb) stays $have bytes: this system does not let it be raised" >&2
+  fi
+fi

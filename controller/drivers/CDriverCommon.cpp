@@ -21,6 +21,14 @@ static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int
 
 namespace {
 
+// The futex call that reads this build's timespec: a 32-bit build with a
+// 64-bit time_t needs futex_time64, as the old call reads 32-bit seconds.
+#ifdef SYS_futex_time64
+constexpr long kFutex = sizeof(time_t) > sizeof(long) ? SYS_futex_time64 : SYS_futex;
+#else
+constexpr long kFutex = SYS_futex;
+#endif
+
 constexpr size_t kNameSize = 128;
 
 void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000u); }
@@ -131,7 +139,7 @@ bool CDriverCommon::StopWait(int ms) {
     for (;;) {
         const int32_t run = m_run.load();
         if (run == 0) return false;
-        const long r = syscall(SYS_futex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAIT_BITSET_PRIVATE, run,
+        const long r = syscall(kFutex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAIT_BITSET_PRIVATE, run,
                                &deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
         if (r != 0 && errno == ETIMEDOUT) break;
         // Woken, a signal, or the flag moved: look at it again.
@@ -140,7 +148,7 @@ bool CDriverCommon::StopWait(int ms) {
 }
 
 void CDriverCommon::WakeStopWait() {
-    syscall(SYS_futex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+    syscall(kFutex, reinterpret_cast<int32_t*>(&m_run), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 bool CDriverCommon::PeriodWait() { return StopWait(m_period.load()); }

@@ -1,12 +1,14 @@
 #include "BoardPath.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "BoardJournal.h"
 
@@ -55,9 +57,63 @@ bool BoardIsHost() {
 #endif
 }
 
+namespace {
+
+// The board path of the process's working folder: the host folder's own when
+// it lies in the root, else the root's "/".
+std::string BoardWorkingFolder(const std::string& root) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return "/";
+    const std::string_view here(cwd);
+    auto below = [&here](const std::string& top) {
+        return !top.empty() && here.compare(0, top.size(), top) == 0 &&
+               (here.size() == top.size() || here[top.size()] == '/');
+    };
+    // The working folder is a resolved path; the root may be named through a link.
+    std::string top = root;
+    if (!below(top)) {
+        char real[PATH_MAX];
+        if (realpath(root.c_str(), real) == nullptr) return "/";
+        top = real;
+        if (!below(top)) return "/";
+    }
+    const std::string rest(here.substr(top.size()));
+    return rest.empty() ? "/" : rest;
+}
+
+// folder + "/" + path with "." and ".." taken out; ".." stops at "/", as it
+// does at a real root.
+std::string JoinBoardPath(const std::string& folder, std::string_view path) {
+    std::vector<std::string> parts;
+    auto take = [&parts](std::string_view text) {
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find('/', at);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view part = text.substr(at, end - at);
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.emplace_back(part);
+            }
+            at = end + 1;
+        }
+    };
+    take(folder);
+    take(path);
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
 std::string BoardPath(std::string_view p) {
     const std::string& root = BoardRoot();
-    if (root.empty() || p.empty() || p[0] != '/') return std::string(p);
+    if (root.empty() || p.empty()) return std::string(p);
+    // A relative path names a file of the board as every other path does: in
+    // the board-side working folder.
+    if (p[0] != '/') return BoardIsHost() ? BoardPath(JoinBoardPath(BoardWorkingFolder(root), p)) : std::string(p);
     if (p.size() >= root.size() && p.compare(0, root.size(), root) == 0 &&
         (p.size() == root.size() || p[root.size()] == '/')) {
         return std::string(p);
@@ -77,6 +133,29 @@ std::string BoardUnmapPath(std::string_view p) {
         if (p[root.size()] == '/') return std::string(p.substr(root.size()));
     }
     return std::string(p);
+}
+
+std::string BoardProgramPath(const char* argv0) {
+    const std::string& root = BoardRoot();
+    if (argv0 == nullptr || root.empty() || !BoardIsHost()) return argv0 != nullptr ? argv0 : "";
+    const char* slash = strrchr(argv0, '/');
+    const std::string name = slash != nullptr ? slash + 1 : argv0;
+    const std::string inBin = "/mnt/blackbox/bin/" + name;
+    if (slash == nullptr) return inBin;
+    // The folder resolved (the program itself is a link into the build).
+    const std::string dir(argv0, static_cast<size_t>(slash - argv0));
+    char real[PATH_MAX];
+    if (realpath(dir.empty() ? "/" : dir.c_str(), real) == nullptr) return inBin;
+    char realRoot[PATH_MAX];
+    const char* const tops[] = {root.c_str(), realpath(root.c_str(), realRoot)};
+    for (const char* top : tops) {
+        if (top == nullptr) continue;
+        const size_t n = strlen(top);
+        if (strncmp(real, top, n) == 0 && (real[n] == '\0' || real[n] == '/')) {
+            return (real[n] == '\0' ? std::string() : std::string(real + n)) + "/" + name;
+        }
+    }
+    return inBin;
 }
 
 std::string BoardSqueezePath(std::string_view path) {

@@ -19,11 +19,21 @@ void BoardSetRoot(const std::string& root);
 // True on a host build: no root means nothing of the board may be touched.
 bool BoardIsHost();
 
-// Host path of a board path. Relative paths, paths already below the root and
-// the live /proc entries (processes, /proc/self, /proc/stat) stay as they are.
+// Host path of a board path. Paths already below the root and the live /proc
+// entries (processes, /proc/self, /proc/stat) stay as they are. A relative
+// path is taken in the board-side working folder: the process's own when it
+// lies in the root, else the root's "/" (so a tool's "./out.txt" started from
+// a folder outside the root lands in the root, never beside it).
 std::string BoardPath(std::string_view boardPath);
 // The board path of a host path below the root (the reverse of BoardPath).
 std::string BoardUnmapPath(std::string_view hostPath);
+// The board path of the running program, from its path as started (argv[0]),
+// for the files the board keeps beside it. On a host that path is the host's,
+// found from the host's working folder: below the root it is that file's
+// board path; elsewhere (the build folder), and for a bare name, the program
+// stands for its link in the board's program folder /mnt/blackbox/bin. Without
+// a root, and on the board, argv0 as it is.
+std::string BoardProgramPath(const char* argv0);
 
 // The path with repeated slashes and a trailing one dropped ("/mnt//mmc/" is
 // "/mnt/mmc"), so paths compare as text.

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "BoardPath.h"
 
 namespace {
+
+std::atomic<void (*)()> gPowerLossHook{nullptr};
 
 struct Proc {
     int ppid = 0;
@@ -129,6 +132,8 @@ void BoardHostExit(int code, const char* what) {
     _exit(code);
 }
 
+void BoardSetPowerLossHook(void (*hook)()) { gPowerLossHook.store(hook); }
+
 void BoardPowerReleased() {
     if (!BoardIsHost()) return;
     std::string held;
@@ -137,6 +142,8 @@ void BoardPowerReleased() {
         return;
     }
     EndBoardPrograms();
+    // After the programs: one still running could make the queue again.
+    if (void (*hook)() = gPowerLossHook.load()) hook();
     BoardHostExit(kBoardExitPowerOff, "power off");
 }
 

@@ -17,6 +17,11 @@ constexpr int kBoardExitSleep = 82;
 // holds 1 (the supply keeps the board up: journaled, and the call returns).
 // Board: returns.
 void BoardPowerReleased();
+// Host: what the board loses with its power besides its programs (the
+// message queue, a kernel object that would outlive them), run by
+// BoardPowerReleased once the board root's programs are ended, just before
+// the process ends. One hook; nullptr removes it.
+void BoardSetPowerLossHook(void (*hook)());
 
 // "reboot -nf" was run. Host: kills the board's programs as a power-off does
 // and ends the process with kBoardExitReboot. Board: returns.

@@ -67,6 +67,10 @@ std::vector<std::string> ChildEnv() {
 
 std::string ResolveProgram(const std::string& prog) {
     if (!BoardIsHost()) return prog;
+    // A relative program path is built from the caller's own path as it was
+    // started, which the host found from its working folder: it stays a host
+    // path, as the shell form's relative words do.
+    if (!prog.empty() && prog[0] != '/' && prog.find('/') != std::string::npos) return prog;
     if (prog.find('/') != std::string::npos) return BoardPath(prog);
     return BoardRoot() + "/bin/" + prog;
 }

@@ -270,3 +270,53 @@ TEST_F(IpcService, RemovingTheQueueEndsTheWaitWithAnErrorAndNothingSpins) {
     EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), -1);
     EXPECT_LT(MsSince(t), 100.0);
 }
+
+TEST_F(IpcService, TheOwnersStartSaysWhatLimitItsQueueGot) {
+    ASSERT_EQ(IPCMessageRemove(), 1);
+    std::string log;
+    BbLogSetSink(Collect, &log);
+    ASSERT_EQ(IPCMessageInit(1, "Mainctl"), 1);
+    BbLogSetSink(nullptr, nullptr);
+    msqid_ds ds{};
+    ASSERT_EQ(msgctl(msgget(board.IpcKey(), 0), IPC_STAT, &ds), 0);
+    const std::string want = "queue " + std::to_string(board.IpcKey()) + ": limit " +
+                             std::to_string(static_cast<unsigned long>(ds.msg_qbytes)) + " bytes (" +
+                             std::to_string(static_cast<unsigned long>(ds.msg_qbytes) / 808) + " records)";
+    EXPECT_NE(log.find(want), std::string::npos) << log;
+}
+
+TEST_F(IpcService, AFullQueueIsToldOncePerRunOfFailuresWithWhatFillsIt) {
+    // Room for three records, as a host's small limit gives room for twenty.
+    const int qid = msgget(board.IpcKey(), 0);
+    msqid_ds ds{};
+    ASSERT_EQ(msgctl(qid, IPC_STAT, &ds), 0);
+    ds.msg_qbytes = 3 * 808;
+    ASSERT_EQ(msgctl(qid, IPC_SET, &ds), 0);
+    std::string log;
+    BbLogSetSink(Collect, &log);
+    // A player's progress reports that no screen program reads.
+    IPCMessage report = Make(IPC_MSG_TYPE_PANELVIEW, 2107, 380, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(IPCMessageSend(&report), 1);
+    IPCMessage frame = Make(IPC_MSG_TYPE_CAMWRITER, 4045, 54, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(IPCMessageSend(&frame), -1);
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("failed"), 1u) << log;
+    EXPECT_NE(log.find("send of type 4000 id 4045 failed: the queue is full (3 records, 2424 of 2424 bytes; "
+                       "3 of them type 2000 id 2107)"),
+              std::string::npos)
+        << log;
+    // The receiver takes one: the next send ends the run and counts the lost.
+    IPCMessage m;
+    ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_PANELVIEW, 1), 1);
+    ASSERT_EQ(IPCMessageSend(&frame), 1);
+    EXPECT_EQ(count("sends work again; 5 records were lost"), 1u) << log;
+    // A new run is told anew, with what fills the queue now.
+    EXPECT_EQ(IPCMessageSend(&frame), -1);
+    BbLogSetSink(nullptr, nullptr);
+    EXPECT_EQ(count("failed"), 2u) << log;
+    EXPECT_NE(log.find("(3 records, 2424 of 2424 bytes; 2 of them type 2000 id 2107)"), std::string::npos) << log;
+}

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "BbArgs.h"
 #include "BoardPath.h"
 #include "FileList.h"
 #include "GuiApi.h"
@@ -133,6 +134,11 @@ void GuiParseOptions(int argc, char** argv, GuiOptions* out) {
     out->startMode = -1;
     out->help = false;
     if (argc < 2) return;
+    if (BbArgAsksHelp(argc, argv)) {
+        GuiPrintUsage();
+        out->help = true;
+        return;
+    }
     optind = 1;
     opterr = 0;
     int c;
@@ -351,6 +357,8 @@ void GuiDestroy() {
         gIpcThreadMade = false;
         GuiLog(0, "IPC Gui Destroy\n");
     }
+    // Nothing starts a player now.
+    GuiUiStopPlayers();
     // After the screens' threads, which let go of and take back the reader
     // around a calibration.
     if (gTouchStarted && gTouchStop != nullptr) gTouchStop();
@@ -370,6 +378,9 @@ void GuiShutdown() {
 }
 
 int GuiMain(int argc, char** argv) {
+    // A wrong command line is refused before anything is opened.
+    static const BbArgRules kRules = {"panelview", "hn:s:", "", "panelview [-h] [-n MODEL] [-s START_MODE]", true};
+    if (const int wrong = BbArgCheck(kRules, argc, argv)) return wrong;
     // Lines reach a pipe or file as they are printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     GuiDebugInit();

@@ -17,7 +17,7 @@ struct GuiOptions {
     bool help;
 };
 // Parses argv with "hn:s:" (only when an argument is given), printing the
-// start-mode lines as it goes; -h prints the usage and sets help.
+// start-mode lines as it goes; -h (or --help) prints the usage and sets help.
 void GuiParseOptions(int argc, char** argv, GuiOptions* out);
 void GuiPrintUsage();
 void GuiPrintBanner();

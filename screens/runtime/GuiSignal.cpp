@@ -14,6 +14,7 @@
 
 #include "GuiIpcSend.h"
 #include "GuiProcess.h"
+#include "GuiUiThread.h"
 #include "IpcMessage.h"
 #include "appprocess.h"
 
@@ -48,6 +49,8 @@ void FatalRest(int sig) {
         printf("Panelview unknown signal(%d)..\n", sig);
     }
     IgnoreAll();
+    // The player goes with the program that started it, a faulted one too.
+    GuiUiSignalPlayer();
     API_PrintCallStack();
     printf("gui process send IPC_MSG_ID_MAINCTL_GUI_SIG_ERROR msg in handler\n");
     GuiIpcSendControllerParam(IPC_MSG_ID_MAINCTL_GUI_SIG_ERROR, sig);

@@ -1,15 +1,19 @@
 #include "GuiUiThread.h"
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardRunner.h"
@@ -30,6 +34,37 @@ std::atomic<pid_t> gLastPlayer{-1};
 std::mutex gStartLock;
 std::condition_variable gStartCv;
 bool gStarted = false;
+
+// The players this process started and that have not ended. A waiter marks
+// its player's end before it reaps it, so a stop never signals a process id
+// the system may already have handed to another program.
+struct Players {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::set<pid_t> running;
+};
+// Never freed: a waiter may still be at work when the process ends.
+Players& ThePlayers() {
+    static Players* players = new Players;
+    return *players;
+}
+// The newest of them, for the fault path, which may take no lock.
+std::atomic<pid_t> gLivePlayer{-1};
+
+void WaitPlayer(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    Players& p = ThePlayers();
+    {
+        std::lock_guard<std::mutex> lock(p.lock);
+        p.running.erase(pid);
+        pid_t expected = pid;
+        gLivePlayer.compare_exchange_strong(expected, -1);
+    }
+    p.ended.notify_all();
+    waitpid(pid, nullptr, 0);
+}
 
 int Post(int type, int id, int p1, int p2, void* data) {
     SystemMessage msg{};
@@ -233,12 +268,16 @@ void StartPlayer(const PlayerInfo& info) {
                   "clipview", files.c_str(), nums[0], nums[1], nums[2], nums[3], nums[4], nums[5], nums[6], nums[7],
                   nums[8]);
     GuiLog(0, "%s\n", text);
+    Players& p = ThePlayers();
+    std::lock_guard<std::mutex> lock(p.lock);
     const pid_t pid = BoardSpawn(argv);
     if (pid <= 0) return;
     gLastPlayer = pid;
+    p.running.insert(pid);
+    gLivePlayer = pid;
     // A waiter reaps the player when it ends, so no zombie stays behind to
     // pass for a running player.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    std::thread(WaitPlayer, pid).detach();
 }
 
 }  // namespace
@@ -336,6 +375,27 @@ void GuiUiCommandHandle(const SystemMessage& msg) {
 }
 
 pid_t GuiUiPlayerPid() { return gLastPlayer.load(); }
+
+void GuiUiStopPlayers() {
+    Players& p = ThePlayers();
+    std::unique_lock<std::mutex> lock(p.lock);
+    const auto ended = [&p] { return p.running.empty(); };
+    if (ended()) return;
+    for (pid_t pid : p.running) {
+        GuiLog(0, "gui stops the player it started (pid %d)\n", static_cast<int>(pid));
+        kill(pid, SIGTERM);
+    }
+    // The player stops its play and lets its engine go on SIGTERM; one that
+    // does not is ended.
+    if (p.ended.wait_for(lock, std::chrono::seconds(5), ended)) return;
+    for (pid_t pid : p.running) kill(pid, SIGKILL);
+    p.ended.wait_for(lock, std::chrono::seconds(5), ended);
+}
+
+void GuiUiSignalPlayer() {
+    const pid_t pid = gLivePlayer.load();
+    if (pid > 0) kill(pid, SIGTERM);
+}
 
 void* GuiUiThread(void*) {
     GuiLog(0, "run Gui Ui Thread\n");

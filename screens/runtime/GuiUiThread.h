@@ -1,8 +1,8 @@
 // The "Gui Ui Thread": takes the screens' requests (system messages of type
 // 200) one at a time and turns each into an IPC record for the controller,
 // the player or the recorder; starts the player when a play request finds it
-// absent, and reaps it. The timer callback turns every timer expiry into a
-// record to the process itself.
+// absent, reaps it, and ends it when the process ends. The timer callback
+// turns every timer expiry into a record to the process itself.
 #pragma once
 
 #include <sys/types.h>
@@ -35,5 +35,13 @@ void GuiUiThreadWaitStart();
 void GuiUiCommandHandle(const SystemMessage& msg);
 // The last player started by a play request, -1 when none.
 pid_t GuiUiPlayerPid();
+// Ends the players this process started that still run (SIGTERM, after 5 s
+// SIGKILL) and waits for their end: whoever starts a program ends it, and an
+// orphaned player would keep reporting to a screen program that is gone.
+// Called by the teardown once the request thread, which starts them, stopped.
+void GuiUiStopPlayers();
+// The fault path's form: asks the newest such player to end, without a lock
+// or a wait (safe in a signal handler).
+void GuiUiSignalPlayer();
 // Sends IPC {2000, 2019, 4, id}; returns 1.
 int GuiTimerCallback(int id);

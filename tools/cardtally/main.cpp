@@ -1,3 +1,7 @@
+#include "BbArgs.h"
 #include "CardTally.h"
 
-int main() { return CardTallyRun(); }
+int main(int argc, char** argv) {
+    if (const int wrong = BbArgNone("cardtally", argc, argv)) return wrong;
+    return CardTallyRun();
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AviRecover.h"
+#include "BbArgs.h"
 #include "BoardPath.h"
 #include "SalvageFile.h"
 #include "SalvagePrint.h"
@@ -68,6 +69,27 @@ bool ParseArgs(int argc, char** argv, Args* a) {
         a->output = argv[4];
     }
     return true;
+}
+
+constexpr const char* kUsageLine = "clipmend FILE [TEST] | clipmend -b BACKUP FILE | clipmend -j X FILE";
+
+// What the forms cannot tell apart: an option that is none of them (-h is a
+// file name to them) and a test flag that is no number. 0 to go on, else the
+// exit code after the refusal.
+int CheckArgs(int argc, char** argv) {
+    const int n = argc - 1;
+    if (n < 1 || n > 4) return 0;  // the usage, as always
+    const char* first = argv[1];
+    const bool dash = first[0] == '-' && first[1] != '\0';
+    if (dash && !(strcmp(first, "-b") == 0 || strcmp(first, "-j") == 0)) {
+        return BbArgRefuse("clipmend", kUsageLine, "unknown option %s", first);
+    }
+    if (dash && n < 3) return BbArgRefuse("clipmend", kUsageLine, "option %s needs two more arguments", first);
+    int test = 0;
+    if (n == 2 && !BbArgInt(argv[2], &test)) {
+        return BbArgRefuse("clipmend", kUsageLine, "the test flag '%s' is not a number", argv[2]);
+    }
+    return 0;
 }
 
 // Flushes the file systems the card's data sits on. The host flushes only the
@@ -146,6 +168,7 @@ int ClipmendBackup(const char* from, const char* to) {
 }
 
 int ClipmendMain(int argc, char** argv) {
+    if (const int wrong = CheckArgs(argc, argv)) return wrong;
     Args a;
     if (!ParseArgs(argc, argv, &a)) {
         Usage();

@@ -137,4 +137,23 @@ TEST(BoardClock, TheElapsedClockRunsAtTheBoardsSpeed) {
     EXPECT_GE(BoardElapsedMs(), b);
 }
 
+TEST(BoardClock, DatesPast2038AreKeptAsTheBoardCountsThem) {
+    // The board counts time in 64 bits, and so does the 32-bit build of it.
+    static_assert(sizeof(time_t) == 8, "a 32-bit build asks for 64-bit time");
+    bbtest::TestBoard board;
+    SpeedEnv none(nullptr);
+    struct Case {
+        time_t t;
+        int year;
+    };
+    for (const Case& c : {Case{2208988800, 2040}, Case{4102444800, 2100}}) {  // 1 January, UTC
+        ASSERT_TRUE(BoardSetWallTime(c.t));
+        EXPECT_LE(std::abs(ReadInChild() - c.t), 1) << c.year;
+        const time_t now = BoardWallTime();
+        struct tm tm {};
+        ASSERT_NE(gmtime_r(&now, &tm), nullptr);
+        EXPECT_EQ(tm.tm_year + 1900, c.year);
+    }
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "TestBoard.h"
@@ -20,7 +23,7 @@ TEST(BoardPath, MapsBoardPathsBelowTheRootOnly) {
                           Case{"/dev/ttyS4", "/r/oot/dev/ttyS4"}, Case{"/proc/meminfo", "/r/oot/proc/meminfo"},
                           Case{"/proc/mounts", "/r/oot/proc/mounts"}, Case{"/proc/stat", "/proc/stat"},
                           Case{"/proc/123/comm", "/proc/123/comm"}, Case{"/proc/self/exe", "/proc/self/exe"},
-                          Case{"relative/x", "relative/x"}, Case{"/r/oot/mnt/mmc", "/r/oot/mnt/mmc"},
+                          Case{"/r/oot/mnt/mmc", "/r/oot/mnt/mmc"},
                           Case{"/r/ootx/a", "/r/oot/r/ootx/a"}, Case{"/", "/r/oot/"}, Case{"", ""}}) {
         EXPECT_EQ(BoardPath(c.in), c.out) << c.in;
     }
@@ -74,4 +77,57 @@ TEST(BoardPath, AReaderNeverSeesASysfsValueHalfWritten) {
     seen.erase("1\n");
     seen.erase("22\n");
     EXPECT_TRUE(seen.empty()) << "a reader saw '" << *seen.begin() << "'";
+}
+
+namespace {
+
+// Runs the body with the working folder at dir, and puts the old one back.
+template <typename F>
+void InFolder(const std::string& dir, F body) {
+    char old[PATH_MAX];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0) << dir;
+    body();
+    ASSERT_EQ(chdir(old), 0);
+}
+
+}  // namespace
+
+TEST(BoardPath, ARelativePathIsTakenInTheBoardSideWorkingFolder) {
+    bbtest::TestBoard board;
+    const std::string& root = board.Root();
+    char outsideTemplate[] = "/tmp/bbcwd.XXXXXX";
+    const std::string outside = mkdtemp(outsideTemplate);
+    struct Case {
+        const char* cwd;  // board folder, or nullptr for the host folder outside the root
+        const char* in;
+        const char* board;
+    };
+    for (const Case& c : {Case{nullptr, "grabsave.txt", "/grabsave.txt"}, Case{nullptr, "./out/a.yuv", "/out/a.yuv"},
+                          Case{nullptr, "../../../etc/x", "/etc/x"}, Case{nullptr, "a/./b/../c", "/a/c"},
+                          Case{nullptr, ".", "/"}, Case{"/mnt/mmc", "INF/x.avi", "/mnt/mmc/INF/x.avi"},
+                          Case{"/mnt/mmc", "../userdata/y", "/mnt/userdata/y"}, Case{"/", "z", "/z"}}) {
+        const std::string dir = c.cwd != nullptr ? root + c.cwd : outside;
+        InFolder(dir, [&] { EXPECT_EQ(BoardPath(c.in), root + c.board) << c.in; });
+    }
+    // Opened the same way: a tool's relative output started from outside
+    // the root lands in the root, not in the folder it was started from.
+    InFolder(outside, [&] {
+        ASSERT_TRUE(BoardWriteText("note.txt", "x"));
+        EXPECT_EQ(access((root + "/note.txt").c_str(), F_OK), 0);
+        EXPECT_NE(access((outside + "/note.txt").c_str(), F_OK), 0);
+    });
+    rmdir(outside.c_str());
+}
+
+TEST(BoardPath, AProgramStartedOutsideTheRootStandsForItsLinkInTheProgramFolder) {
+    bbtest::TestBoard board;
+    const std::string& root = board.Root();
+    const std::string bin = root + "/mnt/blackbox/bin";
+    EXPECT_EQ(BoardProgramPath((bin + "/grabshow").c_str()), "/mnt/blackbox/bin/grabshow");
+    EXPECT_EQ(BoardProgramPath("grabshow"), "/mnt/blackbox/bin/grabshow");
+    EXPECT_EQ(BoardProgramPath((bbtest::ProgramDir() + "/grabshow").c_str()), "/mnt/blackbox/bin/grabshow");
+    EXPECT_EQ(BoardProgramPath((root + "/mnt/mmc/tool").c_str()), "/mnt/mmc/tool");
+    // A path relative to a host folder inside the root.
+    InFolder(root + "/mnt", [&] { EXPECT_EQ(BoardProgramPath("./blackbox/bin/grabpack"), "/mnt/blackbox/bin/grabpack"); });
 }

@@ -202,4 +202,48 @@ TEST_F(GuiUiTest, PlayStartsTheAbsentPlayerByArgumentsThenSendsToIt) {
     player.Wait(5s);
 }
 
+TEST_F(GuiUiTest, TheTeardownEndsThePlayersItStartedAndNoOther) {
+    // Stand-ins for the player in a program folder of their own: one ends on
+    // SIGTERM as clipview does, one ignores it and is killed after its wait.
+    const std::string dir = board_.Path("/tmp/players");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    struct Case {
+        const char* script;
+    };
+    for (const Case& c : {Case{"#!/bin/sh\nexec sleep 60\n"}, Case{"#!/bin/sh\ntrap '' TERM\nexec sleep 60\n"}}) {
+        board_.Write("/tmp/players/clipview", c.script);
+        ASSERT_EQ(chmod((dir + "/clipview").c_str(), 0755), 0);
+        GuiSetCurrPath((dir + "/panelview").c_str());
+        PlayerInfo info{};
+        std::strcpy(info.filePath[0], "/mnt/mmc/INF/20240101_120000_INF_1.avi");
+        ASSERT_GE(GuiUiPlayCommand(368, info), 0);
+        SystemMessage m;
+        ASSERT_EQ(SystemMessageReceive(&m, GUI_MSG_TYPE_UI, 0), 1);
+        GuiUiCommandHandle(m);
+        const pid_t started = GuiUiPlayerPid();
+        ASSERT_GT(started, 0);
+        // A player someone else started on this board.
+        bbtest::TestProcess other({"/bin/sleep", "60"}, board_.Env());
+
+        // Up, past its shell's set-up.
+        const std::string comm = "/proc/" + std::to_string(started) + "/comm";
+        ASSERT_TRUE(bbtest::WaitFor(
+            [&] {
+                std::string name;
+                FILE* f = fopen(comm.c_str(), "r");
+                if (f == nullptr) return false;
+                char buf[32] = "";
+                if (fgets(buf, sizeof buf, f) != nullptr) name = buf;
+                fclose(f);
+                return name == "sleep\n";
+            },
+            10s));
+        GuiUiStopPlayers();
+        // Ended when the call returns; reaped by its waiter just after.
+        EXPECT_TRUE(bbtest::WaitFor([&] { return kill(started, 0) != 0; }, 10s)) << c.script << ": still there";
+        EXPECT_TRUE(other.Running()) << "a player it did not start was ended";
+        GuiUiStopPlayers();  // nothing left to end
+    }
+}
+
 }  // namespace

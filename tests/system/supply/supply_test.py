@@ -87,6 +87,8 @@ class Supply(unittest.TestCase):
         self.assertTrue(any(l.endswith(" gpio 363 0") for l in journal))
         self.assertTrue(journal[-1].endswith(" power off"), journal[-3:])
         self.assertFalse([n for n in os.listdir(self.board.path("/mnt/mmc/INF")) if n.endswith(".tmp")])
+        # A board loses its queue with the power; the host's goes too.
+        self.assertFalse(bbtest.SysvQueue.exists(self.board.key), "the power-off left its message queue")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include "BbArgs.h"
+#include "BoardPath.h"
 #include "qenpipeline.h"
 
 #define TRACE(module, level, ...) QZX_Trace(module, level, __FILE__, __LINE__, __func__, __VA_ARGS__)
@@ -26,7 +28,7 @@ void OnStop(int sig) { gStop = sig; }
 
 // Reads the whole file at most maxBytes; false when it cannot be read.
 bool ReadFile(const char* path, std::string* text, size_t maxBytes) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = BoardOpen(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -65,7 +67,7 @@ std::vector<std::string> GrabLines(const std::string& text) {
 }
 
 int create_ini(const char* module, const char* path, const GrabIniRow* rows, int count) {
-    FILE* f = fopen(path, "w");
+    FILE* f = BoardFopen(path, "w");
     if (f == nullptr) {
         TRACE(module, 1, "[%s] Fail to open file!!\n", path);
         return -1;
@@ -86,7 +88,9 @@ int create_ini(const char* module, const char* path, const GrabIniRow* rows, int
 
 GrabIniResult set_ini(const char* module, const char* program, const GrabIniRow* rows, int count,
                       std::vector<std::string>* args) {
-    const std::string path = std::string(program) + ".ini";
+    // Beside the program as the board keeps it: on a host in the board root,
+    // whatever folder the program was started from.
+    const std::string path = BoardProgramPath(program) + ".ini";
     std::string text;
     if (!ReadFile(path.c_str(), &text, 1 << 16)) {
         if (errno != ENOENT) {
@@ -221,6 +225,41 @@ bool GrabCheckCapture(const char* module, int channel, int width, int height, in
     return true;
 }
 
+namespace {
+
+std::string BaseName(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+std::string UsageLine(const char* program, const char* synopsis) { return BaseName(program) + " " + synopsis; }
+
+}  // namespace
+
+bool GrabTotal(const char* program, const char* synopsis, const std::vector<std::string>& args, int* total) {
+    if (args.size() < 2 || BbArgInt(args[1].c_str(), total)) return true;
+    BbArgRefuse(BaseName(program).c_str(), UsageLine(program, synopsis).c_str(), "'%s' is not a channel count",
+                args[1].c_str());
+    return false;
+}
+
+bool GrabNumbers(const char* program, const char* synopsis, const std::vector<std::string>& args, int first,
+                 int total, int values) {
+    for (int ch = 0; ch < total; ++ch) {
+        for (int k = 0; k < values; ++k) {
+            if (k == 0 || k == 9) continue;  // the device and the dump path
+            const size_t at = static_cast<size_t>(first + ch * values + k);
+            int v = 0;
+            if (at >= args.size() || BbArgInt(args[at].c_str(), &v)) continue;
+            BbArgRefuse(BaseName(program).c_str(), UsageLine(program, synopsis).c_str(),
+                        "value %zu of channel %d, '%s', is not a number", static_cast<size_t>(k + 1), ch,
+                        args[at].c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int GrabArgs(const GrabTool& tool, int argc, char** argv, std::vector<std::string>* args, int* total) {
     QZX_TraceInit(0);
     QZX_TraceSet(QZX_GetEnv("QZX_TRACE"));
@@ -233,12 +272,14 @@ int GrabArgs(const GrabTool& tool, int argc, char** argv, std::vector<std::strin
         }
     }
     const int n = static_cast<int>(args->size());
-    *total = n > 1 ? GrabInt((*args)[1].c_str()) : 0;
+    *total = 0;
+    if (!GrabTotal(argv[0], tool.synopsis, *args, total)) return kBbExitUsage;
     if (n < 2 || *total < 0 || *total > tool.maxChannels || n <= tool.values * *total + 1) {
         printf("invalid arguments num(%d)\n", n);
         tool.usage(argv[0]);
         return 1;
     }
+    if (!GrabNumbers(argv[0], tool.synopsis, *args, 2, *total, tool.values)) return kBbExitUsage;
     return -1;
 }
 

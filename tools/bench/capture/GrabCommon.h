@@ -72,11 +72,22 @@ struct GrabTool {
     int maxChannels;
     int values;  // per channel
     void (*usage)(const char* program);
+    const char* synopsis;  // the usage text's line of arguments, after the name
 };
 
 // The argument list, from the command line or the INI file, with its
-// channel count checked. -1 to go on, else the exit code to end with.
+// channel count and its numbers checked. -1 to go on, else the exit code to
+// end with: a value that should be a number and is not is refused with the
+// one-line usage on standard error and exit code 2.
 int GrabArgs(const GrabTool& tool, int argc, char** argv, std::vector<std::string>* args, int* total);
+
+// The channel count, args[1]: false after the refusal when it is no number.
+bool GrabTotal(const char* program, const char* synopsis, const std::vector<std::string>& args, int* total);
+// Every value of the total channels from args[first] on, values to a
+// channel, is a number but the device (the first) and the dump path (the
+// tenth). false after the refusal.
+bool GrabNumbers(const char* program, const char* synopsis, const std::vector<std::string>& args, int first,
+                 int total, int values);
 
 // A pixel format number's code and plane mode (-1 leaves the mode as it is).
 struct GrabPixel {

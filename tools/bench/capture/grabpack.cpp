@@ -69,7 +69,9 @@ const GrabPixel kPixels[] = {
     {GrabFourcc('Y', 'U', 'Y', 'V'), -1}, {GrabFourcc('I', '4', '2', '0'), -1}, {GrabFourcc('N', 'V', '2', '1'), 2},
 };
 
-const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage};
+const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage,
+                        "[total channel] [device] [width] [height] [fps] [buffers] [pixelformat] [codec] [bitrate] "
+                        "[dump count] [dump path]"};
 
 }  // namespace
 

@@ -62,7 +62,9 @@ int test_qen_handler(const char* name, int code, const char* text, int, void*) {
     return 0;
 }
 
-const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage};
+const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage,
+                        "[total v channel] [device] [wdr] [rot] [width] [height] [fps] [buffers] [pixelformat] "
+                        "[dump count] [dump path] [ini_path]"};
 
 }  // namespace
 

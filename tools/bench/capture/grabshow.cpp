@@ -83,7 +83,10 @@ int grab_qen_handler(const char* name, int code, const char* text, int param, vo
     return 0;
 }
 
-const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage};
+const GrabTool kTool = {kModule, kTemplate, sizeof kTemplate / sizeof kTemplate[0], kMaxChannels, kValues, Usage,
+                        "[total channel] [device] [wdr] [rot] [width] [height] [fps] [buffers] [pixelformat] [dump "
+                        "count] [dump path] [disp enable] [rotate] [disp x] [disp y] [disp w] [disp h] [zorder] "
+                        "[ini_path]"};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BbArgs.h"
 #include "BoardPath.h"
 #include "BoardRunner.h"
 #include "GrabCommon.h"
@@ -28,13 +29,14 @@ constexpr int kValues = 10;
 constexpr const char* kApiDir = "/mnt/mmc/apifile";
 constexpr const char* kApiIni = "/mnt/mmc/apifile/config.ini";
 constexpr const char* kFocusFile = "/mnt/mmc/focus.txt";
+constexpr const char* kSynopsis =
+    "[total channel] [ethname] [device] [width] [height] [fps] [buffers] [pixelformat] [codec] [bitrate] "
+    "[dump count] [dump path] [ispcfg]";
 
 void Usage(const char* prog) {
     printf("This is focus application.\n");
     printf("Usage:\n\n");
-    printf("%s [total channel] [ethname] [device] [width] [height] [fps] [buffers] [pixelformat] [codec] [bitrate] "
-           "[dump count] [dump path] [ispcfg]\n\n\n",
-           prog);
+    printf("%s %s\n\n\n", prog, kSynopsis);
     printf("total channel : 1 ~ %d\n\n", kMaxChannels);
     const char* const lines[] = {
         "ethernet : ehternet device name ( eth1 )",
@@ -160,12 +162,15 @@ int main(int argc, char** argv) {
         Usage(argv[0]);
         return 1;
     }
-    const int total = GrabInt(argv[1]);
+    const std::vector<std::string> args(argv, argv + argc);
+    int total = 0;
+    if (!GrabTotal(argv[0], kSynopsis, args, &total)) return kBbExitUsage;
     if (total < 0 || total > kMaxChannels || argc <= kValues * total + 2) {
         printf("invalid arguments num(%d)\n", argc);
         Usage(argv[0]);
         return 1;
     }
+    if (!GrabNumbers(argv[0], kSynopsis, args, 3, total, kValues)) return kBbExitUsage;
     const std::string eth = argv[2];
     TRACE(2, "using ethernet %s.\n", eth.c_str());
     int planeMode = 0;

@@ -1,9 +1,11 @@
 #include <vector>
 
+#include "BbArgs.h"
 #include "ipcmessage.h"
 #include "msgprobe.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const int wrong = BbArgNone("msgprobe", argc, argv)) return wrong;
     PROBE_INFO("start!!\n");
     std::vector<ProbeEntry> entries;
     if (!ReadXml(&entries)) {

@@ -4,6 +4,7 @@ description), their INI files, what their sinks leave behind and their stop
 on SIGINT and SIGTERM."""
 import json
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -247,6 +248,48 @@ class CaptureTools(unittest.TestCase):
                 self.assertIn(text, out)
                 self.assertIn("Usage:", out)
         self.assertTrue(os.path.isdir(os.path.join(self.work, "grabpack.ini")))
+
+    def test_started_from_a_folder_outside_the_root_they_write_only_in_the_root(self):
+        outside = tempfile.mkdtemp(prefix="bbcwd.")
+        self.addCleanup(shutil.rmtree, outside, True)
+        ini = os.path.join(os.path.dirname(bbtest.program("grabshow")), "grabshow.ini")
+        ini_there = os.path.exists(ini)
+
+        def run(tool, args):
+            out = os.path.join(self.board.root, "run", tool + ".outside.out")
+            e = dict(self.board.env, **{"BB_DEBUG_" + MODULES[tool]: "1"})
+            with open(out, "w") as f:
+                p = subprocess.Popen([bbtest.program(tool)] + args, cwd=outside, env=e, stdout=f,
+                                     stderr=subprocess.STDOUT)
+            self.addCleanup(lambda: p.poll() is not None or (p.kill(), p.wait()))
+            return p, out
+
+        def said(out):
+            with open(out) as f:
+                return f.read()
+
+        # Without arguments: the template goes where the board keeps the program.
+        p, out = run("grabshow", [])
+        self.assertEqual(p.wait(timeout=20), 0)
+        with open(self.board.path("/mnt/blackbox/bin/grabshow.ini")) as f:
+            self.assertEqual(f.read(), SHOW_TEMPLATE)
+        self.assertEqual(os.path.exists(ini), ini_there, "a template beside the program in the build folder")
+
+        # Relative dump paths and grabsave's description land in the root's "/".
+        frame = 64 * 48 * 3 // 2
+        for tool, args, dumps in [("grabsave", save_args(count=2, path="./save.yuv"), {"save.yuv": 2 * frame,
+                                                                                        "grabsave.txt": None}),
+                                  ("grabshow", show_args(count=2, path="show.yuv"), {"show.yuv": 2 * frame}),
+                                  ("grabpack", pack_args(codec=3, count=2, path="./pack.avi"), {"pack.avi": None})]:
+            with self.subTest(tool=tool):
+                p, out = run(tool, args)
+                for name, size in dumps.items():
+                    path = os.path.join(self.board.root, name)
+                    self.assertTrue(bbtest.wait_for(lambda: os.path.exists(path) and (
+                        size is None or os.path.getsize(path) == size)), said(out))
+                p.send_signal(signal.SIGINT)
+                self.assertEqual(p.wait(timeout=20), 0)
+                self.assertEqual(os.listdir(outside), [])
 
     def test_sinks_leave_raw_frames_and_a_clip_ffprobe_reads(self):
         r = self.start("grabsave", save_args(count=3, w=64, h=48, fmt=1))

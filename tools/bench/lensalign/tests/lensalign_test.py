@@ -3,9 +3,11 @@ card settings, and its focus link against a loopback focus server (keep-alive,
 crop writes below the board root, reconnects with a pause, refused input),
 and its stop on SIGINT."""
 import os
+import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -14,8 +16,8 @@ import bbtest
 CROP = "/sys/devices/platform/vipp_crop"
 
 
-def args(total=1, w=1920, h=1080, fmt=1, codec=1, extra=()):
-    ch = ["/dev/video0", str(w), str(h), "30", "5", str(fmt), str(codec), "8000000", "-1", "/mnt/mmc/dump"]
+def args(total=1, w=1920, h=1080, fmt=1, codec=1, extra=(), count=-1, path="/mnt/mmc/dump"):
+    ch = ["/dev/video0", str(w), str(h), "30", "5", str(fmt), str(codec), "8000000", str(count), path]
     return [str(total), "eth1"] + ch * total + list(extra)
 
 
@@ -71,12 +73,13 @@ class LensAlign(unittest.TestCase):
     def crop(self, name):
         return self.board.read(CROP + "/" + name)
 
-    def start(self, argv, env=None):
+    def start(self, argv, env=None, cwd=None):
         out = self.board.path("/run/lensalign.%d.out" % len(self.procs))
         graph = self.board.path("/run/lensalign.%d.graph" % len(self.procs))
         e = dict(self.board.env, BB_QEN_DUMP=graph, **(env or {}))
         with open(out, "w") as f:
-            p = subprocess.Popen([bbtest.program("lensalign")] + argv, env=e, stdout=f, stderr=subprocess.STDOUT)
+            p = subprocess.Popen([bbtest.program("lensalign")] + argv, env=e, stdout=f, stderr=subprocess.STDOUT,
+                                 cwd=cwd)
         self.procs.append((p, out))
         self.out, self.graph = out, graph
         return p
@@ -140,6 +143,15 @@ class LensAlign(unittest.TestCase):
                 self.assertEqual(p.wait(timeout=10), 1)
                 self.assertIn(text, self.output())
                 self.assertIn("This is focus application.", self.output())
+
+    def test_a_relative_dump_from_a_folder_outside_the_root_lands_in_the_root(self):
+        outside = tempfile.mkdtemp(prefix="bbcwd.")
+        self.addCleanup(shutil.rmtree, outside, True)
+        p = self.start(args(w=64, h=48, codec=3, count=2, path="./focus.avi"), cwd=outside)
+        self.assertTrue(self.wait_output("dump done"), self.output())
+        self.assertEqual(self.stop(p)[0], 0, self.output())
+        self.assertGreater(os.path.getsize(self.board.path("/focus.avi")), 0)
+        self.assertEqual(os.listdir(outside), [])
 
     def test_card_settings(self):
         # (config.ini, wdr, 3dnr, deblock, bitrate, ifconfig run)
