@@ -217,7 +217,10 @@ void ApplyTime(const NetDevice* r) {
 
 int AppPostFileEvent(int id, const char* path) {
     APP_LOG(3, "APP_MSG_TYPE_UI Firm Up:%d, filename:%s\n", id, path != nullptr ? path : "");
-    return AppUiMsgSendText(id, path);
+    if (path == nullptr) return AppUiMsgSendData(id, nullptr, 0);
+    // The size counts the NUL: the handler takes only a name that ends
+    // within what was posted.
+    return AppUiMsgSendData(id, path, static_cast<int>(strlen(path) + 1));
 }
 
 int AppPostNetConfigEvent(int id, const void* record) {
