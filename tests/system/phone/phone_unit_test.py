@@ -174,19 +174,19 @@ class PhoneUploads(unittest.TestCase):
         r = u.phone.upload("/newbinaryfile", "voice_kor.tar", content)
         self.assertEqual(r.status, 200, r.body)
 
-        def done():
+        def played():
             try:
-                return u.board.read("/mnt/blackbox/other/version.txt") == "7.7.7"
+                return "user_voice_pack_update_success" in u.board.read("/run/audio/played.log")
             except FileNotFoundError:
                 return False
 
-        self.assertTrue(bbtest.wait_for(done, 30.0, 0.1), u.output()[-3000:])
+        # The success prompt comes last, after the pack is in place.
+        self.assertTrue(bbtest.wait_for(played, 30.0, 0.1), u.output()[-3000:])
+        self.assertEqual(u.board.read("/mnt/blackbox/other/version.txt"), "7.7.7")
         with open(u.board.path("/mnt/blackbox/other/wav/start_drive.wav"), "rb") as a, \
                 open(os.path.join(pack, "wav", "start_drive.wav"), "rb") as b:
             self.assertEqual(a.read(), b.read())
         self.assertFalse(os.path.exists(u.board.path("/mnt/mmc/voice_kor.tar")), "the archive is used up")
-        self.assertTrue(bbtest.wait_for(
-            lambda: "user_voice_pack_update_success" in u.board.read("/run/audio/played.log"), 30.0, 0.1))
         info = dict(u.phone.get("/getinformation").json())
         self.assertEqual(info["userlanguagever"], "7.7.7")
         self.assertIsNone(u.proc.poll())
