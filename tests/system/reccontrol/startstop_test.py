@@ -26,10 +26,13 @@ class StartsAndStops(unittest.TestCase):
         recorder's next start report or its error, then no error, no
         reset, and recording."""
         u = self.u
-        ends = ("APP_MSG_ID_UI_ENCODING_STARTED", "Encoder Error is occurred")
+        started = "app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED("
+        ends = (started, "Encoder Error is occurred")
         bbtest.wait_for(lambda: any(e in u.output()[at:] for e in ends) or u.proc.poll() is not None, 60.0, 0.05)
         self.assertNotIn("Encoder Error is occurred", u.output()[at:])
         self.assertIsNone(u.proc.poll(), u.output()[-3000:])
+        # The controller took the start: its sensors are set for the recording.
+        u.wait_output("Gsensor Record Mode Set - record:DRIVE", u.wait_output(started, at))
         u.recording()
 
     def shock_is_saved(self):
