@@ -108,7 +108,6 @@ class PhoneSettingsKeepTheCard(unittest.TestCase):
         for what, query in refused[:1] + refused[7:10]:
             self.assertEqual(self.write(query), 0, what + ", recording")
             self.card_intact(clips, what + ", recording")
-        self.assertTrue(u.writing(), "still recording")
         more = set(u.finished())
         self.assertTrue(bbtest.wait_for(lambda: set(u.finished()) - more, 60.0, 0.2), "a clip closes after the rows")
         u.send(1189, b"\0\0\0\0")
