@@ -31,8 +31,10 @@ class StartsAndStops(unittest.TestCase):
         bbtest.wait_for(lambda: any(e in u.output()[at:] for e in ends) or u.proc.poll() is not None, 60.0, 0.05)
         self.assertNotIn("Encoder Error is occurred", u.output()[at:])
         self.assertIsNone(u.proc.poll(), u.output()[-3000:])
-        # The controller took the start: its sensors are set for the recording.
-        u.wait_output("Gsensor Record Mode Set - record:DRIVE", u.wait_output(started, at))
+        # The controller took the start: its G-sensor is set for the recording
+        # and reads again, so a shock from now on is felt.
+        mode = u.wait_output("Gsensor Record Mode Set - record:DRIVE", u.wait_output(started, at))
+        u.wait_output("[Gsensor Driver] thread enable", mode)
         u.recording()
 
     def shock_is_saved(self):
