@@ -404,8 +404,16 @@ class Unit:
             raise AssertionError("nothing records in %s:\n%s" % (folder, self.output()[-4000:]))
 
     def login(self):
-        """A phone session that outlasts the test."""
-        if not bbtest.wait_for(lambda: self.phone.login().status == 200, 30.0, 0.2):
+        """A phone session that outlasts the test, once the recorder's HTTP
+        server listens."""
+
+        def logged_in():
+            try:
+                return self.phone.login().status == 200
+            except OSError:
+                return False
+
+        if not bbtest.wait_for(logged_in, 30.0, 0.2):
             raise AssertionError("no login:\n" + self.output()[-3000:])
         assert self.phone.get("/keepalive", timeout="3600").status == 200
 

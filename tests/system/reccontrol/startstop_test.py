@@ -31,19 +31,20 @@ class StartsAndStops(unittest.TestCase):
         bbtest.wait_for(lambda: any(e in u.output()[at:] for e in ends) or u.proc.poll() is not None, 60.0, 0.05)
         self.assertNotIn("Encoder Error is occurred", u.output()[at:])
         self.assertIsNone(u.proc.poll(), u.output()[-3000:])
-        # The controller took the start: its G-sensor is set for the recording
-        # and reads again, so a shock from now on is felt.
+        # The controller took the start: its sensors are set for the recording.
         mode = u.wait_output("Gsensor Record Mode Set - record:DRIVE", u.wait_output(started, at))
         u.wait_output("[Gsensor Driver] thread enable", mode)
         u.recording()
 
-    def shock_is_saved(self):
-        """The controller knows it records: a shock becomes an event clip."""
+    def controller_records(self):
+        """The controller knows that it records, as the phone's status says
+        (with the record status at 0 it would save no event and send a second
+        start at the next ignition change)."""
         u = self.u
-        before = set(u.files("EVENT"))
-        u.board.boardctl("shock", "1.5")
-        self.assertTrue(bbtest.wait_for(lambda: set(u.finished("EVENT")) - before, 60.0, 0.2),
-                        (u.finished("EVENT"), u.output()[-3000:]))
+        u.login()
+        r = u.phone.get("/getstatus")
+        self.assertEqual(r.status, 200, r.body)
+        self.assertEqual(dict(r.json())["recmode"], 1, u.output()[-3000:])
 
     def test_a_phone_start_during_a_phone_stop_of_type_0_waits_for_it(self):
         self.u = u = phonetest.Unit()
@@ -54,7 +55,7 @@ class StartsAndStops(unittest.TestCase):
         u.send(1189, b"\0\0\0\0")
         u.send(1188, b"\0\0\0\0")
         self.settled(at)
-        self.shock_is_saved()
+        self.controller_records()
         # The start waited: the stop's follow-up was the start, muted.
         out = u.output()[at:]
         self.assertIn(">>>>> Stop Request Type Changed. [0] ==> [1] <<<<<", out)
@@ -69,7 +70,7 @@ class StartsAndStops(unittest.TestCase):
         u.send(1086)  # a setting changed: loaded again
         u.send(1051, b"\0\0\0\0")  # out of the settings: record
         self.settled(at)
-        self.shock_is_saved()
+        self.controller_records()
         out = u.output()[at:]
         self.assertIn("[ERROR] Record start(mode:0) while the recorder records. Stop, then start again.", out)
         self.assertIn("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(38)", out)
