@@ -33,6 +33,11 @@ bool Recording(const MAINCTL_INFO& info) { return info.recordStatus > 0; }
 bool Parking(const MAINCTL_INFO& info) { return info.recordMode == 1; }
 bool BothConnected(const MAINCTL_INFO& info) { return info.networkConnected == 1 && info.serverConnected == 1; }
 
+// Stops of an ignition change: on while parking (3), off while driving (7),
+// and a write-protected card found at either (34). The power-off stop of an
+// ignition off without parking (19) is kept by the type change itself.
+bool IgnitionStop(int type) { return type == 3 || type == 7 || type == 34; }
+
 STREAM_INFO StreamInfo() {
     std::lock_guard<std::mutex> lock(AppStreamInfoLock());
     return *AppGetStreamInfo();
@@ -290,7 +295,7 @@ int AppUiNetworkRemoteRecStart(const SystemMessage& msg, AppExitCommand* exit) {
         AppNetReadyStatus(0);
         return 0;
     }
-    if (st.pendingStopType <= 0) {
+    if (st.pendingStopType == -1) {
         if (info.playEnter > 0 || info.settingEnter > 0) {
             // Nothing starts under the player or the settings: the phone
             // hears so at once instead of after its wait.
@@ -298,6 +303,15 @@ int AppUiNetworkRemoteRecStart(const SystemMessage& msg, AppExitCommand* exit) {
             return 0;
         }
         AppUiMsgSendParam(Parking(info) ? APP_MSG_ID_UI_PARK_START : APP_MSG_ID_UI_DRIVE_START, 0);
+        return 0;
+    }
+    // A stop the ignition asked for keeps its own follow-up: the car's state
+    // decides the mode, and the start that follows answers the phone.
+    if (IgnitionStop(st.pendingStopType)) {
+        APP_LOG(0, "APP_MSG_ID_UI_NETWORK_REMOTE_REC_START: the ignition's stop(%d) keeps its follow-up\n",
+                st.pendingStopType);
+        // The write-protected card's follow-up starts nothing.
+        if (st.pendingStopType == 34) AppNetReadyStatus(0);
         return 0;
     }
     // The stop in progress turns into a restart of the current mode.

@@ -32,14 +32,26 @@ constexpr int kPromptWifiOn = 41;
 constexpr int kPromptWifiOff = 42;
 
 // One int32 field of NetDevice: where it is, how the settings store reads
-// and writes it, and the class of a difference.
+// and writes it, the setting its setter writes (-1: none it could refuse a
+// value for), and the class of a difference.
 struct Field {
     size_t offset;
     const char* name;
     int (*get)();
     int (*set)(int);
+    int setting;
     int cls;
 };
+
+// The store's own range of a setting: its setters refuse any other value
+// and keep the old one.
+bool StoreTakes(int id, int value) {
+#define BB_SETTING_RANGE(sid, name, def, lo, hi) \
+    if (id == (sid)) return value >= (lo) && value <= (hi);
+    BB_SETTING_TABLE(BB_SETTING_RANGE)
+#undef BB_SETTING_RANGE
+    return false;
+}
 
 int NightVision() {
     uint8_t s[4] = {};
@@ -63,45 +75,52 @@ int SleepStored() {
 
 #define NET_FIELD(f) offsetof(NetDevice, f), #f
 const Field kFields[] = {
-    {NET_FIELD(videoBitrate), GetNetRecordVideoBitrateSettingValue, SetNetRecordVideoBitrateSettingValue, 3},
-    {NET_FIELD(audiorec), GetVoiceRecordValue, SetVoiceRecordValue, 1},
-    {NET_FIELD(audioguide), GetVoiceMentValue, SetVoiceMentValue, 1},
-    {NET_FIELD(memoryAssign), GetNetMemorySpaceAssignRatioSettingValue, SetNetMemorySpaceAssignRatioSettingValue, 4},
-    {NET_FIELD(speakerVolume), GetSpeakerVolumeSettingValue, SetSpeakerVolumeSettingValue, 1},
-    {NET_FIELD(alertevent), [] { return GetSettingValue(133); }, SetEventSoundValue, 1},
+    {NET_FIELD(videoBitrate), GetNetRecordVideoBitrateSettingValue, SetNetRecordVideoBitrateSettingValue,
+     SETTING_ID_VIDEO_BITRATE, 3},
+    {NET_FIELD(audiorec), GetVoiceRecordValue, SetVoiceRecordValue, SETTING_ID_VOICE_RECORD, 1},
+    {NET_FIELD(audioguide), GetVoiceMentValue, SetVoiceMentValue, SETTING_ID_VOICE_GUIDE, 1},
+    {NET_FIELD(memoryAssign), GetNetMemorySpaceAssignRatioSettingValue, SetNetMemorySpaceAssignRatioSettingValue,
+     SETTING_ID_MEMORY_ASSIGN, 4},
+    {NET_FIELD(speakerVolume), GetSpeakerVolumeSettingValue, SetSpeakerVolumeSettingValue, SETTING_ID_SPEAKER_VOLUME,
+     1},
+    {NET_FIELD(alertevent), [] { return GetSettingValue(133); }, SetEventSoundValue, SETTING_ID_EVENT_SOUND, 1},
     {NET_FIELD(voltagelimit), [] { return GetNetLowBatteryVoltageSettingValue(12); },
-     SetNetLowBatteryVoltageSettingValue, 1},
+     SetNetLowBatteryVoltageSettingValue, SETTING_ID_CUTOFF_VOLT, 1},
     {NET_FIELD(infsensorsen), [] { return GetNetGSesorSensitivitySettingValue(0); },
-     [](int v) { return SetNetGSesorSensitivitySettingValue(0, v); }, 1},
+     [](int v) { return SetNetGSesorSensitivitySettingValue(0, v); }, SETTING_ID_GSENSOR_DRIVE, 1},
     {NET_FIELD(parksensorsen), [] { return GetNetGSesorSensitivitySettingValue(1); },
-     [](int v) { return SetNetGSesorSensitivitySettingValue(1, v); }, 1},
-    {NET_FIELD(language), GetLanguageTypeValue, SetLanguageTypeValue, 1},
-    {NET_FIELD(parkrectime), GetNetParkOffTimeSettingValue, SetNetParkOffTimeSettingValue, 1},
-    {NET_FIELD(parkeventnoti), GetParkEventNotiTypeValue, SetParkEventNotiTypeValue, 1},
-    {NET_FIELD(parkmode), GetNetAutoParkValue, SetAutoParkValue, 1},
+     [](int v) { return SetNetGSesorSensitivitySettingValue(1, v); }, SETTING_ID_GSENSOR_PARK, 1},
+    {NET_FIELD(language), GetLanguageTypeValue, SetLanguageTypeValue, SETTING_ID_LANGUAGE, 1},
+    {NET_FIELD(parkrectime), GetNetParkOffTimeSettingValue, SetNetParkOffTimeSettingValue, SETTING_ID_CUTOFF_TIME, 1},
+    {NET_FIELD(parkeventnoti), GetParkEventNotiTypeValue, SetParkEventNotiTypeValue, SETTING_ID_PARK_EVENT_NOTICE, 1},
+    {NET_FIELD(parkmode), GetNetAutoParkValue, SetAutoParkValue, SETTING_ID_AUTO_PARK, 1},
     {NET_FIELD(frontmotionsensoren), [] { return GetNetMotionThresoldSettingValue(0); },
-     [](int v) { return SetNetMotionThresoldSettingValue(0, v); }, 1},
+     [](int v) { return SetNetMotionThresoldSettingValue(0, v); }, SETTING_ID_MOTION_FRONT, 1},
     {NET_FIELD(rearmotionsensoren), [] { return GetNetMotionThresoldSettingValue(1); },
-     [](int v) { return SetNetMotionThresoldSettingValue(1, v); }, 1},
-    {NET_FIELD(timelapse), GetParkTypeValueNoLcdModel, SetParkTypeValue, 1},
-    {NET_FIELD(drvtimelapse), GetDriveTypeValue, SetDriveTypeValue, 1},
-    {NET_FIELD(ldws), [] { return GetAdasTypeValue(70); }, [](int v) { return SetAdasTypeValue(70, v); }, 1},
-    {NET_FIELD(stopngo), [] { return GetAdasTypeValue(71); }, [](int v) { return SetAdasTypeValue(71, v); }, 1},
+     [](int v) { return SetNetMotionThresoldSettingValue(1, v); }, SETTING_ID_MOTION_REAR, 1},
+    {NET_FIELD(timelapse), GetParkTypeValueNoLcdModel, SetParkTypeValue, SETTING_ID_PARK_TYPE, 1},
+    {NET_FIELD(drvtimelapse), GetDriveTypeValue, SetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE, 1},
+    {NET_FIELD(ldws), [] { return GetAdasTypeValue(70); }, [](int v) { return SetAdasTypeValue(70, v); },
+     SETTING_ID_ADAS_LDWS, 1},
+    {NET_FIELD(stopngo), [] { return GetAdasTypeValue(71); }, [](int v) { return SetAdasTypeValue(71, v); },
+     SETTING_ID_ADAS_STOP_GO, 1},
+    // Both security LEDs share one range.
     {NET_FIELD(secureled), [] { return GetSecurityLedValue(0); },
-     [](int v) { return SetSecurityLedValue(0, v) & SetSecurityLedValue(1, v); }, 1},
-    {NET_FIELD(speedunit), GetGpsSpeedTypeValue, SetGpsSpeedTypeValue, 1},
-    {NET_FIELD(timeregion), GetNetTimeZoneSettingValue, SetNetTimeZoneSettingValue, 1},
-    {NET_FIELD(wifionauto), GetWifiOnOffValue, SetWifiOnOffValue, 1},
-    {NET_FIELD(summertime), GetSummerTimeValue, SetSummerTimeValue, 1},
-    {NET_FIELD(hdr), GetFrontWDRValue, SetFrontWDRValue, 2},
-    {NET_FIELD(nightvision), NightVision, [](int v) { return SaveSettingValue(22, v); }, 1},
-    {NET_FIELD(speedcam), GetSpeedcamSettingValue, nullptr, 1},
-    {NET_FIELD(sleepmode), SleepView, nullptr, 1},
-    {NET_FIELD(rearuse), GetParkRearCameraUseValue, setParkRearCameraUseValue, 1},
-    {NET_FIELD(park_delay), GetParkRecordValue, SetParkRecordValue, 1},
-    {NET_FIELD(hdrAlwaysTime), GetHdrAlwaysTime, SetHdrAlwaysTime, 1},
-    {NET_FIELD(hdrSunriseTime), GetSunriseTIme, SetSunriseTIme, 1},
-    {NET_FIELD(hdrSunSetTime), GetSunsetTIme, SetSunsetTIme, 1},
+     [](int v) { return SetSecurityLedValue(0, v) & SetSecurityLedValue(1, v); }, SETTING_ID_LED_DRIVE, 1},
+    {NET_FIELD(speedunit), GetGpsSpeedTypeValue, SetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT, 1},
+    {NET_FIELD(timeregion), GetNetTimeZoneSettingValue, SetNetTimeZoneSettingValue, SETTING_ID_TIME_ZONE, 1},
+    {NET_FIELD(wifionauto), GetWifiOnOffValue, SetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON, 1},
+    {NET_FIELD(summertime), GetSummerTimeValue, SetSummerTimeValue, SETTING_ID_SUMMER_TIME, 1},
+    {NET_FIELD(hdr), GetFrontWDRValue, SetFrontWDRValue, SETTING_ID_FRONT_WDR, 2},
+    {NET_FIELD(nightvision), NightVision, [](int v) { return SaveSettingValue(SETTING_ID_NIGHT_VISION, v); },
+     SETTING_ID_NIGHT_VISION, 1},
+    {NET_FIELD(speedcam), GetSpeedcamSettingValue, nullptr, -1, 1},
+    {NET_FIELD(sleepmode), SleepView, nullptr, -1, 1},
+    {NET_FIELD(rearuse), GetParkRearCameraUseValue, setParkRearCameraUseValue, SETTING_ID_REAR_CAM_PARK, 1},
+    {NET_FIELD(park_delay), GetParkRecordValue, SetParkRecordValue, SETTING_ID_PARK_DELAY, 1},
+    {NET_FIELD(hdrAlwaysTime), GetHdrAlwaysTime, SetHdrAlwaysTime, SETTING_ID_HDR_ALWAYS, 1},
+    {NET_FIELD(hdrSunriseTime), GetSunriseTIme, SetSunriseTIme, SETTING_ID_HDR_SUNRISE, 1},
+    {NET_FIELD(hdrSunSetTime), GetSunsetTIme, SetSunsetTIme, SETTING_ID_HDR_SUNSET, 1},
 };
 #undef NET_FIELD
 
@@ -119,6 +138,20 @@ int32_t ValueOf(const NetDevice* r, const Field& f) {
 }
 
 void SetValue(NetDevice* r, const Field& f, int32_t v) { memcpy(reinterpret_cast<char*>(r) + f.offset, &v, sizeof v); }
+
+// True when the record's value of the field would change the stored one:
+// given (0 or more), taken by the store, and different. Sleep mode is taken
+// in every value: 1 to 5 choose the time, the others switch it off.
+bool Changes(const NetDevice* r, const Field& f) {
+    const int32_t v = ValueOf(r, f);
+    if (v < 0) return false;
+    if (strcmp(f.name, "sleepmode") == 0) return (v <= 5 ? v : 0) != SleepStored();
+    if (f.set == nullptr || !StoreTakes(f.setting, v)) {
+        APP_LOG(0, "Verify NetDevice %s :%d is refused by the settings. no change\n", f.name, v);
+        return false;
+    }
+    return v != f.get();
+}
 
 // The record's time text, terminated, and whether it counts as given.
 struct TimeText {
@@ -186,18 +219,29 @@ void SetWifiState(int power, int flag) {
     AppGetInfo()->wifiPowerFlag = static_cast<uint8_t>(flag);
 }
 
+enum class TimeCheck { kNone, kUnparsed, kOutOfRange, kTaken };
+
+// What the clock setting makes of the record's time.
+TimeCheck CheckTime(const TimeText& t, struct tm* tm) {
+    if (!t.given) return TimeCheck::kNone;
+    *tm = {};
+    if (strptime(t.text, "%Y-%m-%d %H:%M:%S", tm) == nullptr) return TimeCheck::kUnparsed;
+    const int year = tm->tm_year + 1900;
+    return year < 2025 || year > 2037 ? TimeCheck::kOutOfRange : TimeCheck::kTaken;
+}
+
 void ApplyTime(const NetDevice* r) {
     const TimeText t(r);
-    if (!t.given) return;
-    APP_LOG(0, "Timeset found. time:%s\n", t.text);
     struct tm tm {};
-    const char* end = strptime(t.text, "%Y-%m-%d %H:%M:%S", &tm);
-    if (end == nullptr) {
+    const TimeCheck check = CheckTime(t, &tm);
+    if (check == TimeCheck::kNone) return;
+    APP_LOG(0, "Timeset found. time:%s\n", t.text);
+    if (check == TimeCheck::kUnparsed) {
         APP_LOG(-1, "Timeset parsing error. time:%s\n", t.text);
         return;
     }
     const int year = tm.tm_year + 1900;
-    if (year < 2025 || year > 2037) {
+    if (check == TimeCheck::kOutOfRange) {
         APP_LOG(-1, "Timeset invalid time. %04d/%02d/%02d-%02d:%02d:%02d\n", year, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
         return;
@@ -217,7 +261,10 @@ void ApplyTime(const NetDevice* r) {
 
 int AppPostFileEvent(int id, const char* path) {
     APP_LOG(3, "APP_MSG_TYPE_UI Firm Up:%d, filename:%s\n", id, path != nullptr ? path : "");
-    return AppUiMsgSendText(id, path);
+    if (path == nullptr) return AppUiMsgSendData(id, nullptr, 0);
+    // The size counts the NUL: the handler takes only a name that ends
+    // within what was posted.
+    return AppUiMsgSendData(id, path, static_cast<int>(strlen(path) + 1));
 }
 
 int AppPostNetConfigEvent(int id, const void* record) {
@@ -268,11 +315,11 @@ int AppGetNetDeviceConfig(NetDevice* record) {
 int AppVerifyNetDeviceConfig(const NetDevice* record) {
     if (record == nullptr) return 0;
     LogFields("Verify", record);
-    if (record->timeregion >= 0 && record->timeregion != GetNetTimeZoneSettingValue()) {
+    if (Changes(record, FieldOf("timeregion"))) {
         APP_LOG(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. GMT Time Zone is changed(%d)\n", record->timeregion);
         GpsTimeSyncRetry();
     }
-    if (record->summertime >= 0 && record->summertime != GetSummerTimeValue()) {
+    if (Changes(record, FieldOf("summertime"))) {
         APP_LOG(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. Summer Time is changed(%d)\n", record->summertime);
         GpsTimeSyncRetry();
     }
@@ -282,16 +329,16 @@ int AppVerifyNetDeviceConfig(const NetDevice* record) {
         "parkmode", "frontmotionsensoren", "rearmotionsensoren", "timelapse", "alertevent", "ldws", "stopngo",
         "timeregion", "summertime", "time", "secureled", "speedunit", "wifionauto", "speedcam", "sleepmode",
         "rearuse", "park_delay", "hdrAlwaysTime", "hdrSunriseTime", "hdrSunSetTime"};
+    // Only what the settings would take is a change: a refused value, like
+    // an absent one, changes nothing and so never formats or resets.
     for (const char* name : kOrder) {
         if (strcmp(name, "time") == 0) {
-            if (TimeText(record).given) return 1;
+            struct tm tm {};
+            if (CheckTime(TimeText(record), &tm) == TimeCheck::kTaken) return 1;
             continue;
         }
         const Field& f = FieldOf(name);
-        const int32_t v = ValueOf(record, f);
-        if (v < 0) continue;
-        const int stored = strcmp(name, "sleepmode") == 0 ? SleepStored() : f.get();
-        if (v != stored) return f.cls;
+        if (Changes(record, f)) return f.cls;
     }
     return 0;
 }

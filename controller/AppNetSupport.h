@@ -8,7 +8,8 @@
 
 #include "PhoneRecords.h"
 
-// Posts the event with a copy of the path and its NUL (no payload for null).
+// Posts the event with a copy of the path and its NUL, param2 the size of
+// both (no payload for null).
 int AppPostFileEvent(int id, const char* path);
 // Posts the event with a 184-byte copy of the device configuration record
 // and one zero byte behind it (no payload for null).

@@ -213,8 +213,10 @@ int AppRecordStart(int startType, int mute) {
     } else {
         KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);
     }
+    // The first start after the card's check writes DRIVE ON or PARK ON;
+    // BOOT is the log driver's own record of the unit's start.
     if (AppLogOptionCheck() == 0) {
-        if (CLog* log = logDrv) log->BootLogPush(0, 0, info.recordMode == 0 ? 1 : 2);
+        if (CLog* log = logDrv) log->BootLogPush(0, info.recordMode == 0 ? 1 : 2, 0);
     }
     StartTimer(APP_TIMER_ID_START_WATCH, 60000);
     StartTimer(APP_TIMER_ID_ALIVE_WATCH, 70000);

@@ -30,6 +30,9 @@
 
 namespace {
 
+// A stop whose follow-up starts the controller's record mode again.
+constexpr int kRestartStop = 38;
+
 const char kStarLine[] = "************************************************************\n";
 const char kEqualLine[] = "============================================================\n";
 
@@ -57,8 +60,23 @@ void KillTestTimers() {
 
 void TestModeLine(int mode) { APP_LOG(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", mode); }
 
-// The mode and status of a start request, then the start itself.
+// The mode and status of a start request, then the start itself. A start
+// sent to a recorder that still records fails in the recorder and resets the
+// unit; such a recorder is stopped instead, and the stop's report starts
+// the mode asked for (with the settings as they are then).
 void StartIn(int mode, int startType, int mute) {
+    AppLoopState& st = AppState();
+    if (st.recorderRecording != 0) {
+        if (st.pendingStopType != -1) {
+            APP_LOG(-1, "[ERROR] Record start(mode:%d) while the recorder stops(%d). The stop's follow-up decides.\n",
+                    mode, st.pendingStopType);
+            return;
+        }
+        APP_LOG(-1, "[ERROR] Record start(mode:%d) while the recorder records. Stop, then start again.\n", mode);
+        AppRecordStateEdit([mode](MAINCTL_INFO& i) { i.recordMode = mode; });
+        AppRecordStop(0, 0, 0, kRestartStop);
+        return;
+    }
     AppRecordStateEdit([mode](MAINCTL_INFO& i) {
         i.recordMode = mode;
         i.recordStatus = 1;
@@ -70,6 +88,7 @@ void StartIn(int mode, int startType, int mute) {
 
 // A mode change the recorder made on its own: recording in that mode.
 void RecordingIn(int mode) {
+    AppState().recorderRecording = 1;
     AppRecordStateEdit([mode](MAINCTL_INFO& i) {
         i.recordMode = mode;
         i.recordStatus = 1;
@@ -439,6 +458,7 @@ int EncodingStarted(const SystemMessage& msg) {
         AppKeepWakeupStartReport(msg.id);
         return 0;
     }
+    AppState().recorderRecording = 1;
     if (info.recordStatus != 1) {
         // No start is waiting for this report (none was asked, or a stop
         // was asked since): the stop's own report follows.
@@ -516,6 +536,7 @@ int AppUiEncodingStopped(const SystemMessage& msg, AppExitCommand* exit) {
     (void)msg;
     const int type = AppState().pendingStopType;
     APP_LOG(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(%d)\n", type);
+    AppState().recorderRecording = 0;
     // With no stop pending the recorder stopped by itself: the controller no
     // longer records either, and the follow-up of no stop starts nothing.
     AppRecordStateClear();
@@ -659,6 +680,7 @@ int AppUiEncodingErrorRestarted(const SystemMessage& msg, AppExitCommand* exit) 
     DeviceDrvPowerOn();
     TakeReturnMute();
     APP_LOG(-1, "[ERROR] Recording was restarted. There is no notification. Be silent!!!\n");
+    AppState().recorderRecording = 1;
     KillTimer(APP_TIMER_ID_START_WATCH);
     const int mode = RecordMode();
     DeviceDrvRecordModeSet(mode != 0 ? 1 : 0, mode == 0 ? 1 : 0);

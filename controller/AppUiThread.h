@@ -78,6 +78,9 @@ struct AppLoopState {
     int32_t rearSensorError;
     int32_t gpsPromptPlayed;
     int32_t wifiStartSkip;  // the next drive start leaves Wi-Fi alone once
+    // 1 from the recorder's report that it records (started, mode changed,
+    // restarted) to its stopped report, whatever the record status says.
+    int32_t recorderRecording;
     // Phone.
     int32_t sessionOn;  // from the phone session's start to its end
     // More switches of the card's control files (0 off).

@@ -50,8 +50,10 @@ bool AllZero(const unsigned char* h) {
 }
 
 // A name inside the pack: relative, no empty, "." or ".." parts past a
-// leading "./", under wav/ or upgrade/, or version.txt itself.
+// leading "./", under wav/ or upgrade/, or version.txt itself. The folder
+// "./" of an archive made from inside the pack is the pack's own.
 bool NameAllowed(std::string name, bool dir) {
+    if (name == "." || name == "./") return dir;
     while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (name.empty() || name[0] == '/') return false;

@@ -2,7 +2,9 @@
 // the archive's own headers are read (plain ustar, no shell, no tar), and
 // every member must be a regular file or a folder with a relative name, no
 // ".." part, inside the pack's folders "wav" and "upgrade" or the file
-// "version.txt", and within the size limits. Anything else (links, devices,
+// "version.txt" (a leading "./" and the folder "./" itself, as an archive made
+// from inside the pack has them, are the same layout), and within the size
+// limits. Anything else (links, devices,
 // long-name or extended headers, a broken checksum, a cut archive) refuses it.
 #pragma once
 

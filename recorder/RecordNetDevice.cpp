@@ -12,6 +12,7 @@
 #include "BoardClock.h"
 #include "BoardPath.h"
 #include "IpcMessage.h"
+#include "NetConfigRule.h"
 #include "RecordKxr.h"
 #include "RecordNet.h"
 #include "RecordNetLocal.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kRecording = 2;
 constexpr int kStopped = 0;
-constexpr size_t kSsidMax = 32;
-constexpr size_t kPassMin = 8;
 
 // Clears a secret when it goes out of scope.
 template <size_t N>
@@ -40,23 +39,6 @@ bool Contains(const char* text, const char* word) {
         if (strncasecmp(p, word, n) == 0) return true;
     }
     return false;
-}
-
-// Access-point names and pass phrases go into the Wi-Fi manager's
-// configuration: a name of 1 to 32 bytes and a pass phrase of printable
-// characters only.
-bool Printable(const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p < 0x20 || *p > 0x7e) return false;
-    }
-    return true;
-}
-
-bool NoControl(const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-        if (*p < 0x20 || *p == 0x7f) return false;
-    }
-    return true;
 }
 
 bool Refused(const char* text) {
@@ -331,19 +313,21 @@ int setnetwork(void* ctx) {
     } c;
     NetStr(ctx, "id", c.rec.ssid);
     NetStr(ctx, "password", c.rec.password);
+    // The Wi-Fi manager's own rule, checked here so that a change it would
+    // refuse is answered as refused and resets nothing.
     bool ok = true;
     if (c.rec.ssid[0] == '\0') {
         NET_TRACE(1, "ssid is empty!\n");
         ok = false;
-    } else if (strlen(c.rec.ssid) > kSsidMax || !NoControl(c.rec.ssid)) {
-        NET_TRACE(1, "ssid is too long (max %d bytes) or holds control characters!\n", static_cast<int>(kSsidMax));
+    } else if (const char* why = NetNameRefusal(c.rec.ssid)) {
+        NET_TRACE(1, "ssid refused: %s\n", why);
         ok = false;
     }
-    if (strlen(c.rec.password) < kPassMin) {
+    if (strlen(c.rec.password) < kNetPassMin) {
         NET_TRACE(1, "password is empty or too short! (min 8 characters)\n");
         ok = false;
-    } else if (!Printable(c.rec.password)) {
-        NET_TRACE(1, "password holds characters that are not printable!\n");
+    } else if (const char* why = NetPassRefusal(c.rec.password)) {
+        NET_TRACE(1, "password refused: %s\n", why);
         ok = false;
     }
     if (!ok) return -1;

@@ -12,6 +12,7 @@
 #include "BoardPath.h"
 #include "Connect.h"
 #include "ConnectText.h"
+#include "NetConfigRule.h"
 #include "setting.h"
 
 namespace {
@@ -23,9 +24,6 @@ constexpr char kBuiltInCopy[] = "/mnt/blackbox/bin/network_ap.cfg";
 constexpr char kChannelFile[] = "/mnt/userdata/network_ap_channel.cfg";
 constexpr char kModelMarker[] = "##_##MODEL_NAME";
 constexpr char kModelName[] = "TALO_FHD";
-constexpr size_t kNameMax = 32;
-constexpr size_t kPassMin = 8;
-constexpr size_t kPassMax = 63;
 
 struct KeyRow {
     const char* key;
@@ -180,24 +178,13 @@ std::string BuiltInPrefix() {
 }
 
 // Why a new value from the phone cannot be written, or nullptr. An empty
-// value keeps the current one. Control characters would start new lines
-// (keys of their own) in the file; a double quote would end the name early.
+// value keeps the current one; any other follows the one rule the recorder
+// checked already.
 const char* Refusal(const char* name, const char* pass) {
-    const size_t n = strlen(name);
-    if (n > kNameMax) return "network name longer than 32 bytes";
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f) return "network name with a control character";
-        if (c == '"') return "network name with a double quote";
+    if (*name != '\0') {
+        if (const char* why = NetNameRefusal(name)) return why;
     }
-    const size_t p = strlen(pass);
-    if (p == 0) return nullptr;
-    if (p < kPassMin || p > kPassMax) return "pass phrase not 8 to 63 characters";
-    for (size_t i = 0; i < p; ++i) {
-        const unsigned char c = static_cast<unsigned char>(pass[i]);
-        if (c < 0x20 || c > 0x7e) return "pass phrase with a character that is not printable";
-    }
-    return nullptr;
+    return *pass != '\0' ? NetPassRefusal(pass) : nullptr;
 }
 
 // The whole text of the user copy.

@@ -86,10 +86,94 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"AlreadyRecording", true, false, false, false, -1, {}, true, -1},
                       StartCase{"UnderThePlayer", false, false, false, true, -1, {}, true, -1},
                       StartCase{"StopPendingInDrive", false, false, false, false, 2, {}, false, 1},
-                      StartCase{"StopPendingInParking", false, true, false, false, 3, {}, false, 4},
+                      StartCase{"StopPendingInParking", false, true, false, false, 5, {}, false, 4},
+                      // A stop of type 0 is a stop: the start waits for it.
+                      StartCase{"StopTypeZeroPendingInDrive", false, false, false, false, 0, {}, false, 1},
+                      StartCase{"StopTypeZeroPendingInParking", false, true, false, false, 0, {}, false, 4},
+                      StartCase{"PhoneStopPending", false, false, false, false, 35, {}, false, 1},
+                      // The ignition's own stops keep their follow-ups.
+                      StartCase{"IgnitionOnStopPending", false, true, false, false, 3, {}, false, 3},
+                      StartCase{"IgnitionOffStopPendingInParking", false, true, true, false, 7, {}, false, 7},
+                      StartCase{"IgnitionOffStopPendingInDrive", false, false, true, false, 7, {}, true, 7},
+                      StartCase{"WriteProtectedAtIgnitionPending", false, true, false, false, 34, {}, true, 34},
+                      StartCase{"IgnitionOffWithoutParkingPending", false, false, false, false, 19, {}, false, 19},
                       // A power-off stop keeps its follow-up.
                       StartCase{"PowerOffStopPending", false, false, false, false, 8, {}, false, 8}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+// A phone start while each kind of stop is on its way, through the whole
+// loop: the stop, the phone's start, the recorder's stop report and what its
+// follow-up starts.
+struct StopThenStart {
+    const char* name;
+    bool parking;
+    int event, param;  // what stops the recording
+    int stopType;      // as the stop report logs it
+    Ids commands;      // to the recorder from the stop on
+    int modeAfter;
+    bool refused;      // the phone is told at once that nothing starts
+};
+
+void PrintTo(const StopThenStart& c, std::ostream* os) { *os << c.name; }
+
+class PhoneStartDuringStop : public NetEvents, public ::testing::WithParamInterface<StopThenStart> {
+protected:
+    // Recording confirmed, then the stop's event and the phone's start both
+    // queued before the recorder can answer the stop; the loop not yet run.
+    void StopAndPhoneStart(bbtest::RecorderPeer& peer, bool parking, int event, int param) {
+        s_.Post(parking ? APP_MSG_ID_UI_PARK_START : APP_MSG_ID_UI_DRIVE_START, 0);
+        ASSERT_FALSE(peer.Run());
+        peer.TakeCommands();
+        peer.TakeOther();
+        s_.TakeLog();
+        s_.Post(event, param);
+        s_.Ipc(IPC_MSG_ID_MAINCTL_NETWORK_RECORD_START_REQUEST);
+    }
+};
+
+TEST_P(PhoneStartDuringStop, TheStopsFollowUpStartsTheRightMode) {
+    const StopThenStart& c = GetParam();
+    bbtest::RecorderPeer peer(s_);
+    StopAndPhoneStart(peer, c.parking, c.event, c.param);
+    ASSERT_FALSE(peer.Run());
+    EXPECT_EQ(peer.TakeCommands(), c.commands);
+    EXPECT_TRUE(Has(s_.TakeLog(), "APP_MSG_ID_UI_ENCODING_STOPPED(" + std::to_string(c.stopType) + ")"));
+    const MAINCTL_INFO info = s_.Info();
+    EXPECT_EQ(info.recordStatus, 1);
+    EXPECT_EQ(info.recordMode, c.modeAfter);
+    EXPECT_EQ(AppState().recorderRecording, 1) << "controller and recorder agree";
+    EXPECT_EQ(AppState().pendingStopType, -1);
+    EXPECT_EQ(ReadyZeros(peer.TakeOther()), c.refused ? 1 : 0);
+}
+
+constexpr int kStop = IPC_MSG_ID_CAMWRITER_ENCODING_STOP;
+constexpr int kDrive = IPC_MSG_ID_CAMWRITER_ENCODING_DRIVE_START;
+constexpr int kPark = IPC_MSG_ID_CAMWRITER_ENCODING_PARK_START;
+
+INSTANTIATE_TEST_SUITE_P(
+    Phone, PhoneStartDuringStop,
+    ::testing::Values(
+        StopThenStart{"PhoneStopWithoutReason", false, APP_MSG_ID_UI_NETWORK_REMOTE_REC_STOP, 0, 1, {kStop, kDrive}, 0,
+                      false},
+        StopThenStart{"PhoneStopWithReason", false, APP_MSG_ID_UI_NETWORK_REMOTE_REC_STOP, 1, 1, {kStop, kDrive}, 0,
+                      false},
+        StopThenStart{"PhoneStopWhileParking", true, APP_MSG_ID_UI_NETWORK_REMOTE_REC_STOP, 0, 4, {kStop, kPark}, 1,
+                      false},
+        StopThenStart{"DriveStop", false, APP_MSG_ID_UI_DRIVE_STOP, 0, 1, {kStop, kDrive}, 0, false},
+        StopThenStart{"ParkStop", true, APP_MSG_ID_UI_PARK_STOP, 0, 4, {kStop, kPark}, 1, false},
+        StopThenStart{"IgnitionOnWhileParking", true, APP_MSG_ID_UI_BATTERY_ACC_IN, 0, 3, {kStop, kDrive}, 0, false},
+        StopThenStart{"IgnitionOffWhileDriving", false, APP_MSG_ID_UI_BATTERY_ACC_OUT, 0, 7, {kStop, kPark}, 1,
+                      true}),
+    [](const ::testing::TestParamInfo<StopThenStart>& i) { return std::string(i.param.name); });
+
+TEST_F(PhoneStartDuringStop, AResetStopKeepsTheReset) {
+    bbtest::RecorderPeer peer(s_);
+    StopAndPhoneStart(peer, false, APP_MSG_ID_UI_NETWORK_WIFI_CONFIG_UPDATE, 0);
+    ASSERT_TRUE(peer.Run());
+    EXPECT_EQ(peer.TakeCommands(), Ids{kStop});
+    EXPECT_EQ(s_.Exit().command, 7);
+    EXPECT_EQ(s_.Exit().subtype, 0);
+}
 
 TEST_F(NetEvents, ARemoteStopUsesItsReasonsStopTypeAndAStoppedUnitFailsAtOnce) {
     struct Row {
@@ -232,11 +316,14 @@ TEST_F(NetEvents, FileNamesThatAreCutOrUnterminatedAreRefused) {
     s_.PostData(APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, name, 16);  // short, no end
     EXPECT_FALSE(s_.Pump(1));
     EXPECT_TRUE(Has(s_.TakeLog(), "NEW_FIRMWARE_DOWN_DONE refused"));
-    const char ok[] = "/mnt/mmc/fw.bin";
-    s_.PostData(APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, ok, sizeof ok);
-    ASSERT_TRUE(s_.Pump(1));
+    // The recorder's report of an upload, as the IPC App thread passes it
+    // on: its size is the name's length, without the NUL.
+    const char ok[] = "/mnt/mmc/TALO_FHD_firmware_v1.23.dat";
+    s_.Ipc(IPC_MSG_ID_MAINCTL_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, ok, static_cast<int>(strlen(ok)));
+    ASSERT_TRUE(s_.Pump());
     EXPECT_EQ(s_.Exit().command, 7);
     EXPECT_EQ(s_.Exit().subtype, 12);
+    EXPECT_TRUE(Has(s_.TakeLog(), std::string("APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE:") + ok));
 }
 
 TEST_F(NetEvents, StreamRequestsGoToTheStreamerOnlyWhileRecording) {

@@ -140,6 +140,81 @@ TEST_F(AppNetSupport, TheFirstDifferenceDecidesTheClass) {
     EXPECT_TRUE(Has(s.TakeLog(), "GMT Time Zone is changed"));
 }
 
+// The phone's view of the settings, without the clock's time.
+NetDevice Stored() {
+    NetDevice d{};
+    AppGetNetDeviceConfig(&d);
+    memset(d.time, 0, sizeof d.time);
+    return d;
+}
+
+// A value is a change exactly when applying it changes what the phone reads
+// back: values the settings refuse (out of range, or a field the phone
+// cannot set) are no change, whatever their class.
+TEST_F(AppNetSupport, OnlyAValueTheSettingsTakeIsAChange) {
+    bbtest::AppScenario s;
+    static const std::pair<const char*, int32_t NetDevice::*> kFields[] = {
+        {"videoBitrate", &NetDevice::videoBitrate}, {"audiorec", &NetDevice::audiorec},
+        {"audioguide", &NetDevice::audioguide}, {"memoryAssign", &NetDevice::memoryAssign},
+        {"speakerVolume", &NetDevice::speakerVolume}, {"alertevent", &NetDevice::alertevent},
+        {"voltagelimit", &NetDevice::voltagelimit}, {"infsensorsen", &NetDevice::infsensorsen},
+        {"parksensorsen", &NetDevice::parksensorsen}, {"language", &NetDevice::language},
+        {"parkrectime", &NetDevice::parkrectime}, {"parkeventnoti", &NetDevice::parkeventnoti},
+        {"parkmode", &NetDevice::parkmode}, {"frontmotionsensoren", &NetDevice::frontmotionsensoren},
+        {"rearmotionsensoren", &NetDevice::rearmotionsensoren}, {"timelapse", &NetDevice::timelapse},
+        {"drvtimelapse", &NetDevice::drvtimelapse}, {"ldws", &NetDevice::ldws}, {"stopngo", &NetDevice::stopngo},
+        {"secureled", &NetDevice::secureled}, {"speedunit", &NetDevice::speedunit},
+        {"timeregion", &NetDevice::timeregion}, {"wifionauto", &NetDevice::wifionauto},
+        {"summertime", &NetDevice::summertime}, {"hdr", &NetDevice::hdr}, {"nightvision", &NetDevice::nightvision},
+        {"speedcam", &NetDevice::speedcam}, {"sleepmode", &NetDevice::sleepmode}, {"rearuse", &NetDevice::rearuse},
+        {"park_delay", &NetDevice::park_delay}, {"hdrAlwaysTime", &NetDevice::hdrAlwaysTime},
+        {"hdrSunriseTime", &NetDevice::hdrSunriseTime}, {"hdrSunSetTime", &NetDevice::hdrSunSetTime},
+    };
+    const int32_t values[] = {0, 1, 2, 3, 4, 5, 6, 15, 16, 23, 24, 38, 39, 320, 999, 0x7fffffff};
+    for (bool sleepOn : {false, true}) {
+        for (const auto& f : kFields) {
+            for (int32_t v : values) {
+                SettingTestReset();
+                SetSleepMode(sleepOn ? 1 : 0);
+                SetSleepModeTime(3);
+                const NetDevice before = Stored();
+                NetDevice d = Unset();
+                d.*f.second = v;
+                const int cls = AppVerifyNetDeviceConfig(&d);
+                AppSetNetDeviceConfig(&d);
+                const NetDevice after = Stored();
+                const bool changed = memcmp(&before, &after, sizeof before) != 0;
+                EXPECT_EQ(cls != 0, changed) << f.first << "=" << v << (sleepOn ? " (sleep on)" : "");
+            }
+        }
+    }
+    // The clock takes a time of 2025 to 2037 that it can read.
+    struct Time {
+        const char* text;
+        int cls;
+    };
+    for (const Time& t : {Time{"2026-03-01 10:00:00", 1}, Time{"2024-12-31 23:59:59", 0}, Time{"2038-01-01 00:00:00", 0},
+                          Time{"yesterday", 0}, Time{"2026-13-45 99:99:99", 0}}) {
+        NetDevice d = Unset();
+        strcpy(d.time, t.text);
+        EXPECT_EQ(AppVerifyNetDeviceConfig(&d), t.cls) << t.text;
+    }
+    // Every field refused at once, and a refused format beside a real change.
+    SettingTestReset();
+    NetDevice all = Unset();
+    for (const auto& f : kFields) {
+        if (strcmp(f.first, "sleepmode") != 0) all.*f.second = 999;
+    }
+    strcpy(all.time, "2024-01-01 00:00:00");
+    EXPECT_EQ(AppVerifyNetDeviceConfig(&all), 0);
+    NetDevice some = Unset();
+    some.memoryAssign = 999;
+    some.videoBitrate = 7;
+    some.speakerVolume = GetSpeakerVolumeSettingValue() == 0 ? 2 : 0;
+    EXPECT_EQ(AppVerifyNetDeviceConfig(&some), 1);
+    EXPECT_TRUE(Has(s.TakeLog(), "Verify NetDevice memoryAssign :999 is refused by the settings. no change"));
+}
+
 TEST_F(AppNetSupport, ApplyingTakesGivenFieldsAndSavesTheCard) {
     bbtest::AppScenario s;
     SetSleepMode(1);

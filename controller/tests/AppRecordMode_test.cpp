@@ -441,6 +441,45 @@ TEST_F(RecordMode, AStopTheRecorderMadeByItselfClearsTheRecordingStates) {
     EXPECT_EQ(peer_.TakeCommands(), Ids{IPC_MSG_ID_CAMWRITER_ENCODING_START});
 }
 
+// Settings left after a change while recording: their reload clears the
+// record status while the recorder still records. The start that follows
+// stops the recorder and starts it again, rather than sending a second
+// start that the recorder fails (and the unit resets for).
+TEST_F(RecordMode, AStartWhileTheRecorderStillRecordsRestartsIt) {
+    Drive();
+    s_.Ipc(IPC_MSG_ID_MAINCTL_LOADSETTING);
+    s_.Ipc(IPC_MSG_ID_MAINCTL_EXIT_SETTING);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(peer_.TakeCommands(), (Ids{IPC_MSG_ID_CAMWRITER_ENCODING_STOP, IPC_MSG_ID_CAMWRITER_ENCODING_DRIVE_START}));
+    MAINCTL_INFO info = s_.Info();
+    EXPECT_EQ(info.recordStatus, 1);
+    EXPECT_EQ(info.recordMode, 0);
+    EXPECT_EQ(AppState().pendingStopType, -1);
+    EXPECT_TRUE(Has(s_.TakeLog(), "[ERROR] Record start(mode:0) while the recorder records. Stop, then start again.\n"));
+
+    // A start of the other mode while the record status is lost the same way.
+    s_.Ipc(IPC_MSG_ID_MAINCTL_LOADSETTING);
+    s_.Post(APP_MSG_ID_UI_PARK_START, 0);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(peer_.TakeCommands(), (Ids{IPC_MSG_ID_CAMWRITER_ENCODING_STOP, IPC_MSG_ID_CAMWRITER_ENCODING_PARK_START}));
+    info = s_.Info();
+    EXPECT_EQ(info.recordStatus, 1);
+    EXPECT_EQ(info.recordMode, 1);
+
+    // While a stop is on its way the start leaves the rest to that stop.
+    s_.Post(APP_MSG_ID_UI_PARK_STOP);
+    s_.Ipc(IPC_MSG_ID_MAINCTL_EXIT_SETTING);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(peer_.TakeCommands(), Ids{IPC_MSG_ID_CAMWRITER_ENCODING_STOP});
+    EXPECT_EQ(s_.Info().recordStatus, 0);
+    EXPECT_EQ(AppState().recorderRecording, 0);
+    EXPECT_TRUE(Has(s_.TakeLog(), "[ERROR] Record start(mode:1) while the recorder stops(5). The stop's follow-up decides.\n"));
+    // Stopped, a start is a plain start.
+    s_.Post(APP_MSG_ID_UI_DRIVE_START, 0);
+    ASSERT_FALSE(peer_.Run());
+    EXPECT_EQ(peer_.TakeCommands(), Ids{IPC_MSG_ID_CAMWRITER_ENCODING_START});
+}
+
 // After a wake-up the start goes to the recorder before the loop runs: a
 // started report that comes before the loop asks for that recording is
 // kept for it, so the start watch ends and the unit is not reset.

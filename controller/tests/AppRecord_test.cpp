@@ -106,7 +106,7 @@ TEST(RecordStart, StartTypeAndModePickTheCommand) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                             [](const std::string& c) { return c.find("BootLogPush") != std::string::npos; }),
               1);
-    EXPECT_TRUE(Has(calls, "Log Driver.BootLogPush(0,0,1)"));
+    EXPECT_TRUE(Has(calls, "Log Driver.BootLogPush(0,1,0)")) << "DRIVE ON, not a second BOOT";
 }
 
 TEST(RecordStart, ARecorderReportCopiedMeanwhileNeverReplacesTheStartRecord) {

@@ -154,7 +154,8 @@ TEST_F(VoicePack, AHostileOrBrokenArchiveIsRefusedAndThePackStaysAsItWas) {
         {"a device", "tar -cf '" + t + "' -C / --transform 's,^dev/null,wav/null.wav,' dev/null",
          "is not a file or a folder"},
         {"a member outside the pack's folders",
-         "printf 'x' > '" + src_ + "/run.sh' && tar -cf '" + t + "' -C '" + src_ + "' wav run.sh",
+         "printf 'x' > '" + src_ + "/run.sh' && tar -cf '" + t + "' -C '" + src_ + "' wav run.sh && rm '" + src_ +
+             "/run.sh'",
          "outside the pack\'s folders"},
         {"an oversize member",
          "mkdir -p '" + src_ + "/big/wav' && truncate -s 9M '" + src_ + "/big/wav/big.wav' && tar -cf '" + t +
@@ -163,6 +164,18 @@ TEST_F(VoicePack, AHostileOrBrokenArchiveIsRefusedAndThePackStaysAsItWas) {
         {"a cut archive", good + " && truncate -s 3000 '" + t + "'", "cut short"},
         {"a broken header", good + " && printf 'X' | dd of='" + t + "' bs=1 seek=10 conv=notrunc status=none",
          "checksum is wrong"},
+        // The same from inside the pack: members under "./".
+        {"a name with .. under ./",
+         "tar -cPf '" + t + "' -C '" + src_ + "' --transform 's,^\\./version,./wav/../../version,' .",
+         "./wav/../../version.txt is outside the pack\'s folders"},
+        {"a symbolic link under ./",
+         "ln -sf /etc/passwd '" + src_ + "/wav/link.wav' && tar -cf '" + t + "' -C '" + src_ + "' . && rm '" + src_ +
+             "/wav/link.wav'",
+         "is not a file or a folder"},
+        {"an oversize member under ./",
+         "mkdir -p '" + src_ + "/big/wav' && truncate -s 9M '" + src_ + "/big/wav/big.wav' && tar -cf '" + t +
+             "' -C '" + src_ + "/big' . && rm -r '" + src_ + "/big'",
+         "is too large"},
         {"no wave file", "tar -cf '" + t + "' -C '" + src_ + "' version.txt", "holds no wave file"},
         {"no archive at all", "printf 'not a tar' > '" + t + "'", "cut short"},
     };
@@ -184,6 +197,21 @@ TEST_F(VoicePack, AHostileOrBrokenArchiveIsRefusedAndThePackStaysAsItWas) {
     }
     EXPECT_FALSE(fs::exists(s_.Board().Path("/mnt/version.txt")));
     EXPECT_FALSE(fs::exists(s_.Board().Path("/mnt/blackbox/version.txt")));
+}
+
+TEST_F(VoicePack, AnArchiveMadeFromInsideThePackIsTheSameLayout) {
+    Sh("tar -cf '" + Card("voice_kor.tar") + "' -C '" + src_ + "' .");
+    std::string members;
+    ASSERT_EQ(bbtest::RunCapture("tar -tf '" + Card("voice_kor.tar") + "'", &members), 0);
+    ASSERT_NE(members.find("./wav/start_drive.wav"), std::string::npos) << members;
+    EXPECT_EQ(AppVoicePackUpdate("/mnt/mmc/voice_kor.tar"), 0);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"Play(125,-1,-1,50)"});
+    const auto pack = Pack();
+    EXPECT_EQ(pack.size(), 3u);
+    EXPECT_EQ(pack.at("/wav/start_drive.wav"), Slurp(src_ + "/wav/start_drive.wav"));
+    EXPECT_EQ(pack.at("/upgrade/upgrade.wav"), Slurp(src_ + "/upgrade/upgrade.wav"));
+    EXPECT_EQ(pack.at("/version.txt"), "2.0.1");
+    EXPECT_EQ(access(Card("voice_kor.tar").c_str(), F_OK), -1);
 }
 
 TEST_F(VoicePack, ThePhoneIsToldTheVersionOfThePackInUse) {

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PassNotAscii", "", "pass\xc3\xa9word", false},
         HostileCase{"GoodNameWithBadPass", "Home", "short", false},
         HostileCase{"NameOf32Bytes", std::string(32, 'n'), "", true},
-        HostileCase{"Utf8Name", "Caf\xc3\xa9", "", true},
+        HostileCase{"Utf8Name", "Caf\xc3\xa9", "", false},
         HostileCase{"PassOf8", "", "eight888", true},
         HostileCase{"PassWithQuoteAndBlanks", "", "a \"quoted\" pass", true},
         // An unterminated field is read as its first 47 characters.

@@ -49,14 +49,13 @@ class PhoneWithController(unittest.TestCase):
         return self.output().find(text, after)
 
     def files(self, folder):
-        path = self.board.path("/mnt/mmc/" + folder)
-        return sorted(os.listdir(path)) if os.path.isdir(path) else []
+        return phonetest.card_files(self.board, folder)
 
     def writing(self, folder="INF"):
-        return [n for n in self.files(folder) if n.lower().endswith(".tmp")]
+        return phonetest.card_files(self.board, folder, ".tmp")
 
     def finished(self, folder="INF"):
-        return [n for n in self.files(folder) if n.lower().endswith(".avi")]
+        return phonetest.card_files(self.board, folder, ".avi")
 
     def command(self, name):
         t0 = time.monotonic()

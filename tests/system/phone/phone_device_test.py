@@ -186,6 +186,10 @@ class Device(unittest.TestCase):
             ("NET", PASSPHRASES[1], True),
             ("NET", PASSPHRASES[1] + "X", False),
             ("na;me $(reboot)", "pass-for-the-AP", True),
+            # What the Wi-Fi manager would refuse is refused here, before the answer.
+            ('ab"c', "pass-for-the-AP", False),
+            ("Caf\u00e9", "pass-for-the-AP", False),
+            ("NET", "pass-\u00e9-word", False),
         ]
         for ssid, password, ok in cases:
             _, sent = self.ask("/setnetwork", {"id": ssid, "password": password}, expect=200 if ok else 400)
@@ -197,6 +201,12 @@ class Device(unittest.TestCase):
             self.assertEqual(phonetest.text_at(sent[0].data, 0, 48), ssid)
             self.assertEqual(phonetest.text_at(sent[0].data, 48, 48), password)
         self.ask("/setnetwork", {"id": "NET"}, expect=400)
+        # A byte that is no character of its own (not UTF-8 either).
+        mark = self.peer.mark()
+        r = self.phone.request("/setnetwork", raw_query="id=ok%80&password=pass-for-the-AP")
+        self.assertEqual(r.status, 400, r.body)
+        self.peer.settle()
+        self.assertEqual(self.peer.records(mark, ids={1183}), [])
 
     def test_uploads_are_kept_on_the_card_under_their_own_name(self):
         image = os.urandom(300000)

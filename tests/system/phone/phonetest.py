@@ -350,3 +350,88 @@ class PhoneBoard:
         self.recorder.close()
         self.peer.close()
         self.board.close()
+
+
+def card_files(board, folder, ending=""):
+    """The names in a folder of the card, sorted; only those with that
+    ending (any letter case) when one is given."""
+    path = board.path("/mnt/mmc/" + folder)
+    names = sorted(os.listdir(path)) if os.path.isdir(path) else []
+    return [n for n in names if n.lower().endswith(ending)]
+
+
+class Unit:
+    """The whole unit: the real mainctl started from a board root's program
+    folder, which starts camwriter (on a port of its own) and wlanlink, and a
+    phone for it. args are mainctl's options; board and port carry a unit
+    over to its next start."""
+
+    runs = 0
+
+    def __init__(self, args=(), board=None, port=None, speed=10):
+        self.board = board or bbtest.Board()
+        self.port = port or free_port()
+        Unit.runs += 1
+        self.out_path = self.board.path("/tmp/mainctl-%d.out" % Unit.runs)
+        env = dict(self.board.env, BB_HTTP_PORT=str(self.port), BB_SIM_SPEED=str(speed), BB_DEBUG_APP="1")
+        with open(self.out_path, "wb") as out:
+            self.proc = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")] + list(args), env=env,
+                                         stdout=out, stderr=subprocess.STDOUT, cwd=self.board.root)
+        self.queue = bbtest.SysvQueue(self.board.key, create=True)
+        self.phone = Phone(self.port)
+
+    def output(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_output(self, text, after=0, timeout=60.0):
+        """Where text is first found at or after offset after."""
+        found = bbtest.wait_for(lambda: self.output().find(text, after) >= 0, timeout, 0.05)
+        if not found:
+            raise AssertionError("no %r in:\n%s" % (text, self.output()[after:][-4000:]))
+        return self.output().find(text, after)
+
+    def files(self, folder):
+        return card_files(self.board, folder)
+
+    def writing(self, folder="INF"):
+        return card_files(self.board, folder, ".tmp")
+
+    def finished(self, folder="INF"):
+        return card_files(self.board, folder, ".avi")
+
+    def send(self, ident, payload=b""):
+        """A record to mainctl (type 1000) as another program sends it."""
+        self.queue.send(1000, struct.pack("<ii", ident, len(payload)) + payload.ljust(800, b"\0"))
+
+    def recording(self, folder="INF", timeout=60.0):
+        if not bbtest.wait_for(lambda: self.writing(folder), timeout, 0.1):
+            raise AssertionError("nothing records in %s:\n%s" % (folder, self.output()[-4000:]))
+
+    def login(self):
+        """A phone session that outlasts the test, once the recorder's HTTP
+        server listens."""
+
+        def logged_in():
+            try:
+                return self.phone.login().status == 200
+            except OSError:
+                return False
+
+        if not bbtest.wait_for(logged_in, 30.0, 0.2):
+            raise AssertionError("no login:\n" + self.output()[-3000:])
+        assert self.phone.get("/keepalive", timeout="3600").status == 200
+
+    def wait_exit(self, timeout=60.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("mainctl still runs:\n" + self.output()[-4000:])
+
+    def stop(self):
+        self.phone.close()
+        bbtest.end_unit(self.proc, self.board.root)
+
+    def close(self):
+        self.stop()
+        self.board.close()
