@@ -9,8 +9,9 @@ the controller's place.
 3. 50 clients at once for 10 s (five from each of ten loopback addresses, a
    phone's share each) over a mix of paths on kept-alive connections: every
    response must succeed and camwriter must still run.
-4. 50 downloads at once of a 16 MB recording while the engine records: the
-   recording's write rate on the card beside its rate before.
+4. 50 downloads at once of a 16 MB recording, round after round for 5 s,
+   while the engine records: the recording's write rate on the card beside
+   its rate before.
 
 Run from the build folder's parent: python3 bench/phone/phone_bench.py
 [--mib 200] [--rounds 5] [--files 1000] [--clients 50] [--seconds 10]."""
@@ -270,12 +271,16 @@ def main():
         loader = threading.Thread(target=lambda: during.update(write=write_rate(inf, 5.0)))
         begin = time.monotonic()
         loader.start()
-        sizes = fetch_many(port, cookie, medium, 50)
+        rounds = 0
+        while loader.is_alive():
+            sizes = fetch_many(port, cookie, medium, 50)
+            assert sizes == [16 << 20] * 50, sizes
+            rounds += 1
         took = time.monotonic() - begin
         loader.join()
-        assert sizes == [16 << 20] * 50, sizes
-        print("50 downloads of 16 MiB at once: %.1f s, %.0f MB/s in all; recording writes %.1f KB/s before, "
-              "%.1f KB/s during" % (took, 50 * (16 << 20) / took / 1e6, before / 1e3, during["write"] / 1e3))
+        print("50 downloads of 16 MiB at once, %d rounds in %.1f s: %.0f MB/s in all; the recording writes "
+              "%.1f KB/s before, %.1f KB/s during" % (rounds, took, rounds * 50 * (16 << 20) / took / 1e6,
+                                                      before / 1e3, during["write"] / 1e3))
     finally:
         if nginx is not None:
             phonetest.stop_process(nginx)

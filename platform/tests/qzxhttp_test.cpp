@@ -636,8 +636,13 @@ TEST_F(HttpTest, FailedLoginsSlowTheirOwnAddressAndManyAddressesSlowAll) {
     Attempt fresh = attempt("127.0.2.1", "right");
     EXPECT_GE(fresh.answered - last.answered, 800ms);
     EXPECT_TRUE(fresh.session);
-    const Attempt after = attempt("127.0.2.2", "wrong");
-    EXPECT_LT(after.answered - fresh.answered, 800ms);
+    // The success ends the slow-down of all (not the first attacker's own):
+    // a new address's guess is answered before that attacker's next one.
+    Attempt attacker, after;
+    std::thread t3([&] { attacker = attempt("127.0.0.2", "wrong"); });
+    after = attempt("127.0.2.2", "wrong");
+    t3.join();
+    EXPECT_LT(after.answered, attacker.answered);
 }
 
 TEST_F(HttpTest, StartingTheServerLeavesTheChildSignalAsItWas) {
