@@ -55,10 +55,12 @@ constexpr const char* kLoginPath = "/verifypassword";
 constexpr size_t kFormMax = 64 * 1024;
 constexpr long long kUploadMax = 256LL << 20;
 constexpr size_t kUploadNameMax = 63;
-// A reply body that makes no progress for this long is dropped: a slow
-// phone that keeps reading gets the whole file however long that takes, a
-// phone that stopped reading gives its worker back.
-constexpr int64_t kStallMs = 10000;
+// A reply body that makes no progress for this long (BB_HTTP_STALL_MS) is
+// dropped: a slow phone that keeps reading gets the whole file however long
+// that takes, a phone that stopped reading gives its worker back. The phone
+// tells of its reading only when its receive window opens again, which with
+// a large buffer read slowly takes half a minute and more.
+constexpr int64_t kStallMsDefault = 60000;
 // Replies up to this size go through the library; larger ones, and files,
 // straight to the connection's socket.
 constexpr size_t kDirectMin = 64 << 10;
@@ -131,6 +133,7 @@ struct Server {
     QZX_HTTP_PARAM param{};
     std::string root;
     int port = 0;
+    int64_t stallMs = kStallMsDefault;
     std::mutex mu;
     std::condition_variable cv;
     std::string token;  // the live phone session
@@ -238,6 +241,14 @@ void KeepLocked(Server* s, int seconds) {
 }
 
 // ---- Sockets ------------------------------------------------------------------
+
+int64_t EnvMs(const char* name, int64_t fallback) {
+    const char* env = getenv(name);
+    if (env == nullptr) return fallback;
+    char* end = nullptr;
+    const long long v = strtoll(env, &end, 10);
+    return end != env && *end == '\0' && v > 0 ? v : fallback;
+}
 
 // The client sockets of the server: descriptor and peer "address port".
 std::vector<std::pair<int, std::string>> ServerSockets(int serverPort) {
@@ -363,15 +374,15 @@ private:
     // takes more. Progress is any byte the phone took: the kernel says a
     // socket is writable again only when a good part of its queue has gone,
     // which a slow phone takes long to read, so the queue is watched too.
-    // False when nothing moved for kStallMs, the socket broke or the server
-    // stops.
+    // False when nothing moved for the stall time, the socket broke or the
+    // server stops.
     bool Writable() {
         int queued = Queued();
         for (;;) {
             if (Stopping(s_)) return false;
-            const int64_t left = progressMs_ + kStallMs - NowMs();
+            const int64_t left = progressMs_ + s_->stallMs - NowMs();
             if (left <= 0) {
-                HTTP_TRACE(1, "the client took nothing for %lld ms: dropped\n", static_cast<long long>(kStallMs));
+                HTTP_TRACE(1, "the client took nothing for %lld ms: dropped\n", static_cast<long long>(s_->stallMs));
                 return false;
             }
             pollfd p{fd_, POLLOUT, 0};
@@ -791,6 +802,7 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     s->param = *param;
     s->root = param->root != nullptr ? param->root : "";
     while (s->root.size() > 1 && s->root.back() == '/') s->root.pop_back();
+    s->stallMs = EnvMs("BB_HTTP_STALL_MS", kStallMsDefault);
     int port = param->port;
     if (const char* env = getenv("BB_HTTP_PORT")) {
         char* end = nullptr;

@@ -17,8 +17,8 @@ import phonetest
 BIG = "20250101_000000_INF_1.avi"
 BIG_BYTES = 8 << 20
 SLOW = "20250101_000100_INF_1.avi"
-SLOW_BYTES = 300 << 10
-STALL_S = 10.0  # the server drops a download that moves nothing for this long
+SLOW_BYTES = 120 << 10
+STALL_S = 3.0  # the server drops a download that moves nothing for this long
 
 
 class Fetch:
@@ -82,7 +82,7 @@ def sha(path):
 class Downloads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.pb = pb = phonetest.PhoneBoard(speed=5)
+        cls.pb = pb = phonetest.PhoneBoard(speed=5, extra_env={"BB_HTTP_STALL_MS": str(int(STALL_S * 1000))})
         pb.peer.stream_stops()
         pb.peer.stopped_by_recorder()
         cls.phone = pb.phone
@@ -118,11 +118,11 @@ class Downloads(unittest.TestCase):
         mark = len(self.pb.logs())
         stalled = Fetch(self.port, self.cookie, BIG)
         self.assertEqual((stalled.status, stalled.length), (200, BIG_BYTES))
-        # 20 KB/s through a small window: longer than the stall limit in all,
+        # 10 KB/s through a small window: longer than the stall limit in all,
         # never that long without progress.
         slow = Fetch(self.port, self.cookie, SLOW, rcvbuf=16 << 10)
         began = time.monotonic()
-        self.assertTrue(slow.read(rate=20000))
+        self.assertTrue(slow.read(rate=10000))
         self.assertGreater(time.monotonic() - began, STALL_S)
         self.assertEqual((slow.status, slow.got), (200, SLOW_BYTES))
         self.assertEqual(slow.hash.hexdigest(), sha(self.inf + SLOW))
