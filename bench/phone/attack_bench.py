@@ -34,6 +34,8 @@ def figures(times):
 
 def owner_requests(pb, seconds):
     """The owner's requests one after the other for seconds: their latencies."""
+    # The phone keeps its session for as long as it asks.
+    assert pb.phone.get("/keepalive", timeout=seconds + 60).status == 200
     name = dict(dict(pb.phone.get("/getfilelist", type=0, thumb=0).json())["list"][0])["filename"]
     requests = [("/getfilelist", {"type": 0, "thumb": 0}), ("/getstatus", {}),
                 ("/filedownload", {"path": "/mnt/mmc/INF", "name": name})]
