@@ -8,7 +8,11 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <strings.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,20 +55,47 @@ constexpr const char* kLoginPath = "/verifypassword";
 constexpr size_t kFormMax = 64 * 1024;
 constexpr long long kUploadMax = 256LL << 20;
 constexpr size_t kUploadNameMax = 63;
-// A write must finish within the request time-out: a slow phone still moves
-// a chunk in time.
-constexpr size_t kFileChunk = 256 << 10;
+// A reply body that makes no progress for this long (BB_HTTP_STALL_MS) is
+// dropped: a slow phone that keeps reading gets the whole file however long
+// that takes, a phone that stopped reading gives its worker back. The phone
+// tells of its reading only when its receive window opens again, which with
+// a large buffer read slowly takes half a minute and more.
+constexpr int64_t kStallMsDefault = 60000;
+// Replies up to this size go through the library; larger ones, and files,
+// straight to the connection's socket.
+constexpr size_t kDirectMin = 64 << 10;
+// Without sendfile a file goes through a buffer of this size.
+constexpr size_t kCopyChunk = 256 << 10;
+// Largest count of one sendfile call: the kernel's own limit, which fits a
+// 32-bit size_t.
+constexpr size_t kSendfileMax = 0x7ffff000;
 constexpr size_t kTokenBytes = 32;
-// Idle connections: each holds one of the library's workers, so one client
-// address holds at most kPerClient of them (enough for 50 clients of one
-// host at once), and a request must arrive whole within the request time-out.
+// Every connection holds one of the library's workers from its accept to its
+// end. One client address holds at most kPerClient connections (what a phone
+// opens at once), and a request must arrive whole within the request time-out
+// (well inside a phone's 10 s wait for an answer), so a few clients that open
+// connections and never finish a request keep the others waiting for nothing.
 constexpr int kWorkers = 96;
-constexpr int kPerClient = 60;
-constexpr const char* kRequestTimeoutMs = "5000";
-// Failed logins: the first kFreeFailures are answered at once; then each
-// further attempt waits, 1 s doubling up to a minute, until a success.
+constexpr int kPerClient = 8;
+constexpr const char* kRequestTimeoutMs = "2000";
+constexpr const char* kKeepAliveMs = "5000";
+// Failed logins are counted per client address: its first kFreeFailures are
+// answered at once; then each further attempt from that address waits, 1 s
+// doubling up to a minute, until a success. The free failures of all
+// addresses together past kGlobalFreeFailures slow every login the same way,
+// so many addresses with a few guesses each get no further.
 constexpr int kFreeFailures = 8;
+constexpr int kGlobalFreeFailures = 64;
 constexpr int64_t kLoginDelayMaxMs = 60000;
+// The least time between two checks of the client sockets.
+constexpr int64_t kCheckGapUs = 2000;
+// Addresses whose failures are remembered; past it the oldest idle go.
+constexpr size_t kLoginClientsMax = 1024;
+
+int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -102,6 +133,7 @@ struct Server {
     QZX_HTTP_PARAM param{};
     std::string root;
     int port = 0;
+    int64_t stallMs = kStallMsDefault;
     std::mutex mu;
     std::condition_variable cv;
     std::string token;  // the live phone session
@@ -109,13 +141,29 @@ struct Server {
     bool active = false;
     bool stop = false;
     std::thread timer;
-    // Logins are checked one at a time, not before loginNotBeforeMs.
-    bool loginBusy = false;
+    // Logins: one at a time per address, none from an address before its
+    // notBeforeMs nor from any before loginNotBeforeMs.
+    struct LoginClient {
+        bool busy = false;
+        int failures = 0;
+        int64_t notBeforeMs = 0;
+        int64_t lastMs = 0;
+    };
+    std::map<std::string, LoginClient> logins;
     int loginFailures = 0;
     int64_t loginNotBeforeMs = 0;
     // The client sockets ("address port") counted so far.
     std::mutex connMu;
     std::set<std::string> known;
+    // Connections refused since the last line that told of them.
+    int refused = 0;
+    int64_t refusedLogMs = 0;
+    // The last check of the client sockets, and one asked for since.
+    std::condition_variable connCv;
+    int64_t checkedUs = 0;
+    bool checkDue = false;
+    bool guardStop = false;
+    std::thread guard;
 };
 
 struct Ctx {
@@ -127,6 +175,7 @@ struct Ctx {
     std::string token;  // the request's session token when it is the live one
     std::string cookie;  // a session opened by this request, sent with its reply
     bool replied = false;
+    bool kept = false;  // the request kept or opened the phone session
     bool uploadTried = false;
     bool bodyRead = false;
     std::string upload;
@@ -191,6 +240,182 @@ void KeepLocked(Server* s, int seconds) {
     s->cv.notify_all();
 }
 
+// ---- Sockets ------------------------------------------------------------------
+
+int64_t EnvMs(const char* name, int64_t fallback) {
+    const char* env = getenv(name);
+    if (env == nullptr) return fallback;
+    char* end = nullptr;
+    const long long v = strtoll(env, &end, 10);
+    return end != env && *end == '\0' && v > 0 ? v : fallback;
+}
+
+// The client sockets of the server: descriptor and peer "address port".
+std::vector<std::pair<int, std::string>> ServerSockets(int serverPort) {
+    std::vector<std::pair<int, std::string>> out;
+    DIR* d = opendir("/proc/self/fd");
+    if (d == nullptr) return out;
+    while (dirent* e = readdir(d)) {
+        const int fd = atoi(e->d_name);
+        if (fd <= 2) continue;
+        sockaddr_storage peer {}, local {};
+        socklen_t pl = sizeof peer, ll = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) {
+            continue;
+        }
+        char host[INET6_ADDRSTRLEN] = "";
+        int port = 0, localPort = 0;
+        if (peer.ss_family == AF_INET && local.ss_family == AF_INET) {
+            const auto* a = reinterpret_cast<const sockaddr_in*>(&peer);
+            inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            port = ntohs(a->sin_port);
+            localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+        } else if (peer.ss_family == AF_INET6 && local.ss_family == AF_INET6) {
+            const auto* a = reinterpret_cast<const sockaddr_in6*>(&peer);
+            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+            localPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+        }
+        if (localPort == serverPort && port != 0) out.emplace_back(fd, std::string(host) + " " + std::to_string(port));
+    }
+    closedir(d);
+    return out;
+}
+
+// The socket of this request's connection: the server's client socket whose
+// peer is the request's address and port (the library does not tell it);
+// -1 when none is.
+int ConnectionSocket(const Ctx* c) {
+    const std::string peer = std::string(c->ri->remote_addr) + " " + std::to_string(c->ri->remote_port);
+    for (const auto& [fd, p] : ServerSockets(c->server->port)) {
+        if (p == peer) return fd;
+    }
+    return -1;
+}
+
+bool Stopping(Server* s) {
+    std::lock_guard<std::mutex> lock(s->mu);
+    return s->stop;
+}
+
+// Writes a reply body straight to the connection's socket, which is
+// non-blocking while it lives, so that no call waits: the stall clock starts
+// again with every byte the kernel takes.
+class SocketWriter {
+public:
+    SocketWriter(Server* s, int fd) : s_(s), fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+        if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+        progressMs_ = NowMs();
+    }
+    ~SocketWriter() {
+        if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_);
+    }
+    SocketWriter(const SocketWriter&) = delete;
+    SocketWriter& operator=(const SocketWriter&) = delete;
+
+    // The file's bytes [*at, end) by sendfile, or through a buffer where the
+    // file cannot be sent so. False when the phone stalled or went, the file
+    // ended early or the server stops; *at is where it got to.
+    bool File(int file, off_t* at, off_t end) {
+        bool copy = false;
+        while (*at < end) {
+            if (copy) return Copy(file, at, end);
+            const size_t want = static_cast<size_t>(std::min<off_t>(end - *at, static_cast<off_t>(kSendfileMax)));
+            const ssize_t n = sendfile(fd_, file, at, want);
+            if (n > 0) {
+                progressMs_ = NowMs();
+            } else if (n == 0) {
+                HTTP_TRACE(1, "file ended %lld bytes short of its size\n", static_cast<long long>(end - *at));
+                return false;
+            } else if (errno == EAGAIN) {
+                if (!Writable()) return false;
+            } else if ((errno == EINVAL || errno == ENOSYS) && !sent_) {
+                copy = true;
+            } else if (errno != EINTR) {
+                return false;
+            }
+            sent_ = sent_ || n > 0;
+        }
+        return true;
+    }
+
+    bool Buffer(const char* p, size_t size) {
+        while (size > 0) {
+            const ssize_t n = send(fd_, p, size, MSG_NOSIGNAL);
+            if (n > 0) {
+                p += n;
+                size -= static_cast<size_t>(n);
+                progressMs_ = NowMs();
+            } else if (n < 0 && errno == EAGAIN) {
+                if (!Writable()) return false;
+            } else if (n == 0 || errno != EINTR) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Copy(int file, off_t* at, off_t end) {
+        std::vector<char> buf(kCopyChunk);
+        while (*at < end) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(end - *at, static_cast<off_t>(buf.size())));
+            const ssize_t n = pread(file, buf.data(), want, *at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            if (!Buffer(buf.data(), static_cast<size_t>(n))) return false;
+            *at += n;
+        }
+        return true;
+    }
+
+    // Waits, in short steps that look at the server's stop, until the socket
+    // takes more. Progress is any byte the phone took: the kernel says a
+    // socket is writable again only when a good part of its queue has gone,
+    // which a slow phone takes long to read, so the queue is watched too.
+    // False when nothing moved for the stall time, the socket broke or the
+    // server stops.
+    bool Writable() {
+        int queued = Queued();
+        for (;;) {
+            if (Stopping(s_)) return false;
+            const int64_t left = progressMs_ + s_->stallMs - NowMs();
+            if (left <= 0) {
+                HTTP_TRACE(1, "the client took nothing for %lld ms: dropped\n", static_cast<long long>(s_->stallMs));
+                return false;
+            }
+            pollfd p{fd_, POLLOUT, 0};
+            const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 200)));
+            if (r < 0 && errno != EINTR) return false;
+            if (r > 0 && (p.revents & POLLOUT) != 0) return true;
+            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+            const int now = Queued();
+            if (now < queued) progressMs_ = NowMs();
+            queued = now;
+        }
+    }
+
+    // Bytes in the socket's send queue the phone has not taken yet.
+    int Queued() const {
+        int n = 0;
+        return ioctl(fd_, SIOCOUTQ, &n) == 0 ? n : 0;
+    }
+
+    Server* s_;
+    int fd_;
+    int flags_;
+    int64_t progressMs_ = 0;
+    bool sent_ = false;
+};
+
+// A body that could not be sent whole: the connection ends with it, so the
+// phone sees a short reply, not one whose rest never comes.
+void EndConnection(Ctx* c, int fd) {
+    mg_disable_connection_keep_alive(c->conn);
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
 // ---- Replies ------------------------------------------------------------------
 
 bool Header(Ctx* c, int status, const char* type, long long length, const std::string& disposition) {
@@ -214,6 +439,12 @@ bool Header(Ctx* c, int status, const char* type, long long length, const std::s
 bool Body(Ctx* c, const void* data, size_t size) {
     if (c->head) return true;
     const char* p = static_cast<const char*>(data);
+    const int fd = size > kDirectMin ? ConnectionSocket(c) : -1;
+    if (fd >= 0) {
+        if (SocketWriter(c->server, fd).Buffer(p, size)) return true;
+        EndConnection(c, fd);
+        return false;
+    }
     while (size > 0) {
         const int n = mg_write(c->conn, p, size);
         if (n <= 0) return false;
@@ -279,80 +510,80 @@ bool ReadForm(Ctx* c) {
     return true;
 }
 
-// Waits for this login's turn: the one before it checked, and its delay
-// after failures run out. False when the server stops meanwhile.
-bool LoginTurn(Server* s) {
+// Waits for this login's turn: the address's attempt before it checked, and
+// the address's and the server's delays after failures run out. False when
+// the server stops meanwhile.
+bool LoginTurn(Server* s, const std::string& client) {
     std::unique_lock<std::mutex> lock(s->mu);
     for (;;) {
         if (s->stop) return false;
-        const int64_t left = s->loginNotBeforeMs - NowMs();
-        if (!s->loginBusy && left <= 0) break;
-        if (s->loginBusy) {
+        Server::LoginClient& l = s->logins[client];
+        const int64_t left = std::max(l.notBeforeMs, s->loginNotBeforeMs) - NowMs();
+        if (!l.busy && left <= 0) {
+            l.busy = true;
+            l.lastMs = NowMs();
+            return true;
+        }
+        if (l.busy) {
             s->cv.wait(lock);
         } else {
             s->cv.wait_for(lock, std::chrono::milliseconds(left));
         }
     }
-    s->loginBusy = true;
-    return true;
 }
 
-void LoginDone(Server* s, bool ok) {
+int64_t LoginDelayMs(int failures, int free) {
+    return std::min<int64_t>(int64_t{1000} << std::min(failures - free, 16), kLoginDelayMaxMs);
+}
+
+// Under s->mu: forgets addresses without failures, and the longest idle
+// ones past the limit.
+void PruneLogins(Server* s) {
+    for (auto it = s->logins.begin(); it != s->logins.end();) {
+        it = !it->second.busy && it->second.failures == 0 ? s->logins.erase(it) : std::next(it);
+    }
+    while (s->logins.size() > kLoginClientsMax) {
+        auto oldest = s->logins.end();
+        for (auto it = s->logins.begin(); it != s->logins.end(); ++it) {
+            if (!it->second.busy && (oldest == s->logins.end() || it->second.lastMs < oldest->second.lastMs)) oldest = it;
+        }
+        if (oldest == s->logins.end()) break;
+        s->logins.erase(oldest);
+    }
+}
+
+void LoginDone(Server* s, const std::string& client, bool ok) {
     std::lock_guard<std::mutex> lock(s->mu);
-    s->loginBusy = false;
+    Server::LoginClient& l = s->logins[client];
+    l.busy = false;
     if (ok) {
+        l.failures = 0;
+        l.notBeforeMs = 0;
         s->loginFailures = 0;
         s->loginNotBeforeMs = 0;
-    } else if (++s->loginFailures >= kFreeFailures) {
-        const int shift = std::min(s->loginFailures - kFreeFailures, 16);
-        s->loginNotBeforeMs = NowMs() + std::min<int64_t>(int64_t{1000} << shift, kLoginDelayMaxMs);
-        HTTP_TRACE(1, "%d failed logins: the next one waits %lld ms\n", s->loginFailures,
-                   static_cast<long long>(s->loginNotBeforeMs - NowMs()));
+    } else {
+        if (++l.failures >= kFreeFailures) {
+            l.notBeforeMs = NowMs() + LoginDelayMs(l.failures, kFreeFailures);
+            HTTP_TRACE(1, "%d failed logins from %s: its next one waits %lld ms\n", l.failures, client.c_str(),
+                       static_cast<long long>(l.notBeforeMs - NowMs()));
+        }
+        // An address's slowed attempts are its own delay's business; only
+        // the free ones of many addresses add up.
+        if (l.failures <= kFreeFailures && ++s->loginFailures >= kGlobalFreeFailures) {
+            s->loginNotBeforeMs = NowMs() + LoginDelayMs(s->loginFailures, kGlobalFreeFailures);
+            HTTP_TRACE(1, "%d failed logins in all: the next one waits %lld ms\n", s->loginFailures,
+                       static_cast<long long>(s->loginNotBeforeMs - NowMs()));
+        }
     }
+    PruneLogins(s);
     s->cv.notify_all();
 }
 
-// The client sockets of the server: descriptor and peer "address port".
-std::vector<std::pair<int, std::string>> ServerSockets(int serverPort) {
-    std::vector<std::pair<int, std::string>> out;
-    DIR* d = opendir("/proc/self/fd");
-    if (d == nullptr) return out;
-    while (dirent* e = readdir(d)) {
-        const int fd = atoi(e->d_name);
-        if (fd <= 2) continue;
-        sockaddr_storage peer {}, local {};
-        socklen_t pl = sizeof peer, ll = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) {
-            continue;
-        }
-        char host[INET6_ADDRSTRLEN] = "";
-        int port = 0, localPort = 0;
-        if (peer.ss_family == AF_INET && local.ss_family == AF_INET) {
-            const auto* a = reinterpret_cast<const sockaddr_in*>(&peer);
-            inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
-            port = ntohs(a->sin_port);
-            localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
-        } else if (peer.ss_family == AF_INET6 && local.ss_family == AF_INET6) {
-            const auto* a = reinterpret_cast<const sockaddr_in6*>(&peer);
-            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-            port = ntohs(a->sin6_port);
-            localPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
-        }
-        if (localPort == serverPort && port != 0) out.emplace_back(fd, std::string(host) + " " + std::to_string(port));
-    }
-    closedir(d);
-    return out;
-}
-
-// A worker takes a new connection. The library tells nothing of it yet, so
-// the server's client sockets are counted by address: a connection of a
-// client that holds its share already is shut at once and gives its worker
-// back instead of keeping it waiting. Connections seen before stay.
-int OnConnection(const mg_connection* conn, void** data) {
-    *data = nullptr;
-    Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
-    std::lock_guard<std::mutex> lock(s->connMu);
+// Under s->connMu: the server's client sockets counted by address. A socket
+// not seen before of a client that holds its share already is shut, so that
+// its worker gives up at once instead of waiting for a request. Sockets seen
+// before stay.
+void CheckClients(Server* s) {
     const std::vector<std::pair<int, std::string>> now = ServerSockets(s->port);
     std::set<std::string> seen;
     std::map<std::string, int> perClient;
@@ -368,18 +599,78 @@ int OnConnection(const mg_connection* conn, void** data) {
     }
     for (const auto& [fd, client] : fresh) {
         if (++perClient[client] > kPerClient) {
-            HTTP_TRACE(1, "%s holds %d connections: one more refused\n", client.c_str(), kPerClient);
             shutdown(fd, SHUT_RDWR);
             --perClient[client];
+            ++s->refused;
+            // Once a second at most: a client that keeps trying makes many.
+            if (NowMs() - s->refusedLogMs >= 1000) {
+                HTTP_TRACE(1, "%s holds %d connections: %d more refused\n", client.c_str(), kPerClient, s->refused);
+                s->refused = 0;
+                s->refusedLogMs = NowMs();
+            }
         }
     }
     s->known.swap(seen);
+    s->checkedUs = NowUs();
+    s->checkDue = false;
+}
+
+// The server's own thread: a check asked for while one had just run is made
+// when the gap is over.
+void ClientGuard(Server* s) {
+    std::unique_lock<std::mutex> lock(s->connMu);
+    while (!s->guardStop) {
+        const int64_t left = s->checkedUs + kCheckGapUs - NowUs();
+        if (!s->checkDue) {
+            s->connCv.wait(lock);
+        } else if (left > 0) {
+            s->connCv.wait_for(lock, std::chrono::microseconds(left));
+        } else {
+            CheckClients(s);
+        }
+    }
+}
+
+// A worker takes a new connection. The library tells nothing of it yet, not
+// even its socket, so the check looks at all of the server's sockets, which
+// costs a call for each descriptor of the process. One check every
+// kCheckGapUs at most: a client that opens connections as fast as it can
+// gets each of its new ones looked at in the next check, and the worker of a
+// connection between checks goes on at once.
+int OnConnection(const mg_connection* conn, void** data) {
+    *data = nullptr;
+    Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
+    std::lock_guard<std::mutex> lock(s->connMu);
+    if (NowUs() - s->checkedUs >= kCheckGapUs) {
+        CheckClients(s);
+    } else if (!s->checkDue) {
+        s->checkDue = true;
+        s->connCv.notify_all();
+    }
     return 0;
+}
+
+// The library decodes the request target in place in the buffer the request
+// line was read into: the target as sent ran on to the '?' of its query, or
+// to the " HTTP/" before its version, so a decoded path shorter than that was
+// percent-encoded (or held a NUL) when it came.
+bool PathAsSent(const mg_request_info* ri) {
+    if (ri->request_uri == nullptr || ri->http_version == nullptr) return false;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(ri->request_uri);
+    const uintptr_t end = ri->query_string != nullptr ? reinterpret_cast<uintptr_t>(ri->query_string) - 1
+                                                      : reinterpret_cast<uintptr_t>(ri->http_version) - 6;
+    return end >= begin && strlen(ri->request_uri) == end - begin;
 }
 
 int OnRequest(mg_connection* conn) {
     Server* s = static_cast<Server*>(mg_get_user_data(mg_get_context(conn)));
     const mg_request_info* ri = mg_get_request_info(conn);
+    // A connection taken since the last check is checked before it is
+    // served: one over its client's share ends before any reply.
+    {
+        std::lock_guard<std::mutex> lock(s->connMu);
+        if (s->checkDue) CheckClients(s);
+    }
     Ctx c;
     c.server = s;
     c.conn = conn;
@@ -393,6 +684,14 @@ int OnRequest(mg_connection* conn) {
     const char* path = ri->local_uri_raw != nullptr ? ri->local_uri_raw : ri->local_uri;
     if (path == nullptr || path[0] != '/') {
         Plain(&c, 400, "bad request\n");
+        return 400;
+    }
+    // The request function matches paths byte for byte as the client sent
+    // them, and no path it knows is percent-encoded: a target whose path the
+    // library had to decode cannot be handed over as sent.
+    if (!PathAsSent(ri)) {
+        HTTP_TRACE(1, "request path is percent-encoded: refused as unknown\n");
+        Plain(&c, 400, "request failed\n");
         return 400;
     }
     if (const char* cookies = mg_get_header(conn, "Cookie")) {
@@ -412,12 +711,13 @@ int OnRequest(mg_connection* conn) {
         return 413;
     }
     const bool login = strcmp(path, kLoginPath) == 0;
-    if (login && !LoginTurn(s)) {
+    if (login && !LoginTurn(s, ri->remote_addr)) {
         Plain(&c, 503, "server stopping\n");
         return 503;
     }
     const int r = s->param.request != nullptr ? s->param.request(&c, path) : -1;
-    if (login) LoginDone(s, r == 0);
+    // A login succeeded when it kept a session, whatever it answered.
+    if (login) LoginDone(s, ri->remote_addr, c.kept);
     // A body left unread is not waited for: the connection ends with the reply.
     const bool hasBody = ri->content_length > 0 || (ri->content_length < 0 && mg_get_header(conn, "Transfer-Encoding"));
     if (hasBody && !c.bodyRead) mg_disable_connection_keep_alive(conn);
@@ -512,6 +812,7 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     s->param = *param;
     s->root = param->root != nullptr ? param->root : "";
     while (s->root.size() > 1 && s->root.back() == '/') s->root.pop_back();
+    s->stallMs = EnvMs("BB_HTTP_STALL_MS", kStallMsDefault);
     const int port = QZX_HttpPort(param);
     // A host board never offers the phone's server beyond this machine.
     char ports[40];
@@ -522,7 +823,7 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     }
     const std::string workers = std::to_string(kWorkers);
     const char* options[] = {"listening_ports", ports, "num_threads", workers.c_str(), "enable_keep_alive", "yes",
-                             "keep_alive_timeout_ms", "5000", "request_timeout_ms", kRequestTimeoutMs, nullptr};
+                             "keep_alive_timeout_ms", kKeepAliveMs, "request_timeout_ms", kRequestTimeoutMs, nullptr};
     mg_callbacks cb{};
     cb.begin_request = OnRequest;
     cb.init_connection = OnConnection;
@@ -549,6 +850,7 @@ void* QZX_HttpCreate(const QZX_HTTP_PARAM* param) {
     }
     Server* raw = s.get();
     s->timer = std::thread(SessionTimer, raw);
+    s->guard = std::thread(ClientGuard, raw);
     HTTP_TRACE(2, "serving on %s\n", ports);
     return s.release();
 }
@@ -563,6 +865,12 @@ int QZX_HttpDestroy(void* handle) {
         s->cv.notify_all();
     }
     if (s->timer.joinable()) s->timer.join();
+    {
+        std::lock_guard<std::mutex> lock(s->connMu);
+        s->guardStop = true;
+        s->connCv.notify_all();
+    }
+    if (s->guard.joinable()) s->guard.join();
     // The library's listener looks at its stop flag only between waits of up
     // to two seconds; a connection ends the wait at once.
     std::atomic<bool> stopped{false};
@@ -604,6 +912,7 @@ int QZX_HttpCtxKeepSession(void* ctx, int seconds) {
     std::lock_guard<std::mutex> lock(s->mu);
     if (s->active && NowMs() < s->expiresMs && SameToken(c->token, s->token)) {
         KeepLocked(s, seconds);
+        c->kept = seconds > 0;
         return 1;
     }
     if (seconds <= 0) return 0;
@@ -618,6 +927,7 @@ int QZX_HttpCtxKeepSession(void* ctx, int seconds) {
     KeepLocked(s, seconds);
     c->token = token;
     c->cookie = token;
+    c->kept = true;
     return 1;
 }
 
@@ -683,17 +993,30 @@ int QZX_HttpCtxRespondFile(void* ctx, const char* path, const char* name) {
         close(fd);
         return 0;
     }
+    // The file's length when it is opened is what is sent: bytes it gains
+    // later are not, one deleted meanwhile is sent whole from its descriptor,
+    // and one cut short ends the connection early.
     bool ok = Header(c, 200, MimeOf(name), static_cast<long long>(st.st_size), Disposition("attachment", name));
-    if (ok && !c->head) {
-        std::vector<char> buf(kFileChunk);
+    if (ok && !c->head && st.st_size > 0) {
+        const int sock = ConnectionSocket(c);
         off_t at = 0;
-        while (ok && at < st.st_size) {
-            const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buf.size()), st.st_size - at));
-            const ssize_t n = pread(fd, buf.data(), want, at);
-            if (n < 0 && errno == EINTR) continue;
-            // A file cut short while it is sent ends the connection early.
-            ok = n > 0 && Body(c, buf.data(), static_cast<size_t>(n));
-            at += n > 0 ? n : 0;
+        if (sock >= 0) {
+            ok = SocketWriter(c->server, sock).File(fd, &at, st.st_size);
+        } else {
+            // Not found (never seen): through the library.
+            std::vector<char> buf(kCopyChunk);
+            while (ok && at < st.st_size) {
+                const size_t want = static_cast<size_t>(std::min<off_t>(st.st_size - at, static_cast<off_t>(buf.size())));
+                const ssize_t n = pread(fd, buf.data(), want, at);
+                if (n < 0 && errno == EINTR) continue;
+                ok = n > 0 && mg_write(c->conn, buf.data(), static_cast<size_t>(n)) == n;
+                at += n > 0 ? n : 0;
+            }
+        }
+        if (!ok) {
+            HTTP_TRACE(1, "%s: %lld of %lld bytes sent\n", name != nullptr ? name : "", static_cast<long long>(at),
+                       static_cast<long long>(st.st_size));
+            EndConnection(c, sock);
         }
     }
     close(fd);

@@ -2,8 +2,10 @@
 // server with its one phone session, request parameters, replies, uploads and
 // the one reply wait of the handlers that ask another program.
 // Host: civetweb. The port of the parameters gives way to BB_HTTP_PORT, and
-// with a board root the server listens on the loopback address only. Nothing
-// is served from the document root: the root is where uploads are stored.
+// with a board root the server listens on the loopback address only. A reply
+// body that moves nothing for BB_HTTP_STALL_MS (60,000 ms) is dropped with its
+// connection. Nothing is served from the document root: the root is where
+// uploads are stored.
 //
 // Every request but "/verifypassword" is refused (401) before the request
 // function runs unless it carries the cookie of the live phone session. The

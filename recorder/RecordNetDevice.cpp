@@ -103,13 +103,15 @@ int Upload(void* ctx, int id, const char* name) {
 
 int verifypassword(void* ctx) {
     Secret<32> password;
+    // A refused login is answered as a plain status: what tells the phone is
+    // that no session comes with it.
     if (!NetStr(ctx, "password", password.text)) {
         NET_TRACE(1, "Password is empty! (Unauthorized)\n");
-        return -1;
+        return 0;
     }
     if (SettingCheckApiPassword(password.text) == 0) {
         NET_TRACE(1, "Password does not match! (Unauthorized)\n");
-        return -1;
+        return 0;
     }
     NET_TRACE(2, "[HTTP] %s (%s)\n", "verifypassword", "");
     QZX_HttpCtxKeepSession(ctx, 60);

@@ -3,6 +3,7 @@
 // of the two cards; anything else is answered as a missing file.
 #include <limits.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -28,6 +29,11 @@ std::string Real(const std::string& boardPath) {
     char buf[PATH_MAX];
     const std::string host = BoardPath(boardPath);
     return realpath(host.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+bool Unfinished(const char* name) {
+    const size_t n = strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".tmp") == 0;
 }
 
 }  // namespace
@@ -104,7 +110,9 @@ int filedownload(void* ctx) {
         NET_TRACE(1, "No 'name' value given!\n");
         return -1;
     }
-    const std::string file = NetConfinedPath(path, name);
+    // A recording still being written (it keeps the "tmp" extension until
+    // it is finished) is not there yet for the phone.
+    const std::string file = Unfinished(name) ? std::string() : NetConfinedPath(path, name);
     NET_TRACE(2, "[HTTP] %s (%s/%s)\n", "filedownload", path, name);
     if (file.empty()) return -1;
     return QZX_HttpCtxRespondFile(ctx, file.c_str(), name) != 0 ? 0 : -1;

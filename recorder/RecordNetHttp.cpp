@@ -243,6 +243,8 @@ void Resume(bool timedOut) {
                {IPC_MSG_ID_HTTPD_POSTSTATUS, IPC_MSG_ID_HTTPD_RECSTARTED});
     }
     NetSetRecordState(2);
+    // The stop above ended any recorded video: the next start must run one.
+    RECORD_NET_SetVodRunning(0);
 }
 
 }  // namespace

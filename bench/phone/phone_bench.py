@@ -2,22 +2,29 @@
 the controller's place.
 
 1. Download of a 200 MB recording over loopback, camwriter against nginx
-   serving the same file on another loopback port, alternating, best of N.
+   (sendfile) serving the same file on another loopback port, alternating:
+   best and median of N each.
 2. File-list latency with 1,000 recordings on the card (with and without
    thumbnails).
-3. 50 concurrent clients for 10 s (wrk) over a mix of paths: every response
-   must succeed and camwriter must still run.
+3. 50 clients at once for 10 s (five from each of ten loopback addresses, a
+   phone's share each) over a mix of paths on kept-alive connections: every
+   response must succeed and camwriter must still run.
+4. 50 downloads at once of a 16 MB recording, round after round for 5 s,
+   while the engine records: the recording's write rate on the card beside
+   its rate before.
 
 Run from the build folder's parent: python3 bench/phone/phone_bench.py
 [--mib 200] [--rounds 5] [--files 1000] [--clients 50] [--seconds 10]."""
 import argparse
 import datetime
+import http.client
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,31 +54,10 @@ http {{
 """
 
 
-# Each request takes the next path; every answer must be a 200.
-WRK_SCRIPT = """
-local paths = {"/getfilelist?type=0&thumb=0", "/keepalive?timeout=600", "/getstatus",
-               "/getfileinfo?path=/mnt/mmc/INF&name=%(name)s", "/filedownload?path=/mnt/mmc/INF&name=%(name)s",
-               "/getthumbnail?name=%(name)s"}
-local threads = {}
-function setup(thread) table.insert(threads, thread) end
-function init(args) i = 0; bad = 0 end
-function request()
-    i = i + 1
-    return wrk.format("GET", paths[(i %% #paths) + 1])
-end
-function response(status, headers, body)
-    if status ~= 200 then bad = bad + 1 end
-end
-function done(summary, latency, requests)
-    local b = 0
-    for _, t in ipairs(threads) do b = b + t:get("bad") end
-    local e = summary.errors
-    io.write(string.format("wrk: %%d requests in %%.1f s, %%d not 200, socket errors connect %%d read %%d write %%d "
-        .. "timeout %%d, latency p50 %%.1f ms p99 %%.1f ms max %%.1f ms\\n",
-        summary.requests, summary.duration / 1e6, b, e.connect, e.read, e.write, e.timeout,
-        latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000))
-end
-"""
+# The paths of the mix, one after the other on each connection.
+MIX = ["/getfilelist?type=0&thumb=0", "/keepalive?timeout=600", "/getstatus",
+       "/getfileinfo?path=/mnt/mmc/INF&name=%(name)s", "/filedownload?path=/mnt/mmc/INF&name=%(name)s",
+       "/getthumbnail?name=%(name)s"]
 
 
 def names(count, start):
@@ -89,6 +75,97 @@ def curl_seconds(url, cookie=None):
     if code != "200":
         raise RuntimeError("%s answered %s" % (url, code))
     return float(seconds), int(size)
+
+
+def send_retrying(peer, type_, id_, data):
+    """An answer that waits while the shared queue is full, rather than
+    ending the peer's thread."""
+    for _ in range(200):
+        try:
+            return peer.send(type_, id_, data)
+        except BlockingIOError:
+            time.sleep(0.01)
+
+
+def mix_load(port, cookie, paths, clients, seconds):
+    """clients kept-alive connections, five from each loopback address (a
+    phone's share), each going over paths in turn for seconds."""
+    latencies, bad, lock = [], [0], threading.Lock()
+    end = time.monotonic() + seconds
+
+    def client(i):
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=15,
+                                          source_address=("127.0.4.%d" % (i // 5 + 1), 0))
+        mine, worse = [], 0
+        n = i
+        while time.monotonic() < end:
+            t = time.monotonic()
+            try:
+                conn.request("GET", paths[n % len(paths)], headers={"Cookie": "bbsession=" + cookie})
+                r = conn.getresponse()
+                r.read()
+                worse += r.status != 200
+            except (OSError, http.client.HTTPException):
+                worse += 1
+                conn.close()
+            mine.append(time.monotonic() - t)
+            n += 1
+        conn.close()
+        with lock:
+            latencies.extend(mine)
+            bad[0] += worse
+    threads = [threading.Thread(target=client, args=(i,)) for i in range(clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    latencies.sort()
+    return ("%d clients over %d addresses: %d requests in %d s, %d not 200, latency p50 %.1f ms p99 %.1f ms "
+            "max %.1f ms" % (clients, (clients + 4) // 5, len(latencies), seconds, bad[0],
+                             latencies[len(latencies) // 2] * 1000, latencies[int(len(latencies) * 0.99)] * 1000,
+                             latencies[-1] * 1000))
+
+
+def fetch_many(port, cookie, name, count):
+    """count downloads at once, five from each loopback address; their sizes."""
+    sizes = [0] * count
+
+    def one(i):
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60,
+                                          source_address=("127.0.5.%d" % (i // 5 + 1), 0))
+        conn.request("GET", "/filedownload?path=/mnt/mmc/INF&name=" + name, headers={"Cookie": "bbsession=" + cookie})
+        r = conn.getresponse()
+        got = 0
+        while True:
+            d = r.read(1 << 20)
+            if not d:
+                break
+            got += len(d)
+        sizes[i] = got if r.status == 200 else -r.status
+        conn.close()
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return sizes
+
+
+def card_bytes(folder):
+    total = 0
+    for n in os.listdir(folder):
+        try:
+            total += os.path.getsize(os.path.join(folder, n))
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def write_rate(folder, seconds):
+    """Bytes a second the folder's files grew by over seconds."""
+    first, t = card_bytes(folder), time.monotonic()
+    time.sleep(seconds)
+    return (card_bytes(folder) - first) / (time.monotonic() - t)
 
 
 def main():
@@ -116,6 +193,9 @@ def main():
             chunk = os.urandom(1 << 20)
             for _ in range(a.mib):
                 f.write(chunk)
+        medium = "20250101_000001_INF_1.avi"
+        with open(os.path.join(inf, medium), "wb") as f:
+            f.write(os.urandom(16 << 20))
         jpeg = bytes.fromhex("ffd8ffe000104a46494600") + os.urandom(1500) + bytes.fromhex("ffd9")
         for n in names(a.files, datetime.datetime(2025, 1, 2)):
             with open(os.path.join(inf, n), "wb") as f:
@@ -129,7 +209,7 @@ def main():
         recorder.start_recording(peer)
         peer.stream_stops()
         peer.stopped_by_recorder()
-        peer.answer(1201, lambda r: peer.send(7000, 7003, phonetest.status_record(voltage=1260)))
+        peer.answer(1201, lambda r: send_retrying(peer, 7000, 7003, phonetest.status_record(voltage=1260)))
         phone = phonetest.Phone(port)
         assert phone.login().status == 200
         assert phone.get("/setcommand", command="recstop").status == 200
@@ -155,8 +235,9 @@ def main():
             assert n == size, n
             theirs.append(size / s / 1e6)
         print("download %d MiB: camwriter best %.0f MB/s (median %.0f), nginx best %.0f MB/s (median %.0f), "
-              "ratio %.2f" % (a.mib, max(ours), statistics.median(ours), max(theirs), statistics.median(theirs),
-                              max(ours) / max(theirs)))
+              "ratio best %.2f, median %.2f" % (a.mib, max(ours), statistics.median(ours), max(theirs),
+                                                statistics.median(theirs), max(ours) / max(theirs),
+                                                statistics.median(ours) / statistics.median(theirs)))
 
         for thumb in (0, 1):
             url = "http://127.0.0.1:%d/getfilelist?type=0&thumb=%d" % (port, thumb)
@@ -169,15 +250,28 @@ def main():
                   % (a.files + 1, thumb, statistics.median(times), times[int(len(times) * 0.95) - 1], n))
 
         # Many clients at once over the session's paths.
-        script = os.path.join(tmp, "mix.lua")
         small = next(names(1, datetime.datetime(2025, 1, 2)))
-        with open(script, "w") as f:
-            f.write(WRK_SCRIPT % {"name": small})
-        out = subprocess.run(["wrk", "-t", "4", "-c", str(a.clients), "-d", "%ds" % a.seconds, "--timeout", "15s",
-                              "-s", script, "-H", "Cookie: bbsession=" + cookie, "http://127.0.0.1:%d" % port],
-                             capture_output=True, text=True)
-        print(out.stdout.strip().splitlines()[-1])
+        print(mix_load(port, cookie, [p % {"name": small} for p in MIX], a.clients, a.seconds))
         print("camwriter %s after the load" % ("runs" if recorder.proc.poll() is None else "ENDED"))
+
+        # 50 downloads at once while the engine records (the controller's own
+        # start; the phone's state stays stopped).
+        recorder.start_recording(peer)
+        before = write_rate(inf, 5.0)
+        during = {}
+        loader = threading.Thread(target=lambda: during.update(write=write_rate(inf, 5.0)))
+        begin = time.monotonic()
+        loader.start()
+        rounds = 0
+        while loader.is_alive():
+            sizes = fetch_many(port, cookie, medium, 50)
+            assert sizes == [16 << 20] * 50, sizes
+            rounds += 1
+        took = time.monotonic() - begin
+        loader.join()
+        print("50 downloads of 16 MiB at once, %d rounds in %.1f s: %.0f MB/s in all; the recording writes "
+              "%.1f KB/s before, %.1f KB/s during" % (rounds, took, rounds * 50 * (16 << 20) / took / 1e6,
+                                                      before / 1e3, during["write"] / 1e3))
     finally:
         if nginx is not None:
             phonetest.stop_process(nginx)

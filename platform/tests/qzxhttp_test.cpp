@@ -200,6 +200,40 @@ TEST_F(HttpTest, OutsideASessionOnlyTheLoginReachesTheRequestFunction) {
     EXPECT_EQ(Send(port_, Get("/getstatus", token + "0")).status, 401);
 }
 
+TEST_F(HttpTest, TheRequestFunctionGetsThePathAsSentAndNoDecodedOne) {
+    const std::string token = Login();
+    std::mutex mu;
+    std::string seen;
+    Handler() = [&](void*, const char* path) {
+        std::lock_guard<std::mutex> lock(mu);
+        seen = path;
+        return 0;
+    };
+    struct Case {
+        const char* target;
+        const char* path;  // what the request function sees; null: it is not called
+    };
+    const Case cases[] = {
+        {"/getstatus", "/getstatus"},
+        {"/getstatus?x=%41&y=%00", "/getstatus"},
+        {"/x/../getstatus", "/x/../getstatus"},
+        {"//getstatus", "//getstatus"},
+        {"/getstatus/", "/getstatus/"},
+        {"/%67etstatus", nullptr},
+        {"/getstatus%00", nullptr},
+        {"/getstatus%2F", nullptr},
+        {"/get%73tatus?a=1", nullptr},
+    };
+    for (const Case& c : cases) {
+        seen = "(not called)";
+        const int before = Calls().load();
+        const Response r = Send(port_, Get(c.target, token));
+        EXPECT_EQ(r.status, c.path != nullptr ? 200 : 400) << c.target;
+        EXPECT_EQ(seen, c.path != nullptr ? c.path : "(not called)") << c.target;
+        EXPECT_EQ(Calls().load() - before, c.path != nullptr ? 1 : 0) << c.target;
+    }
+}
+
 TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     const std::string first = Login();
     // Long enough for the two requests below on a loaded machine.
@@ -303,6 +337,14 @@ TEST_F(HttpTest, RepliesCarryTheirTypeAndAFileIsStreamedWhole) {
     EXPECT_EQ(r.headers["content-disposition"],
               "attachment; filename=\"a_b__X-Evil__1.avi\"; filename*=UTF-8''a%22b%0D%0AX-Evil%3A%201.avi");
 
+    // A large reply body goes whole too.
+    Handler() = [&content](void* ctx, const char*) {
+        return QZX_HttpCtxRespondJpeg(ctx, "big.jpg", content.data(), static_cast<int>(content.size())) == 1 ? 0 : -1;
+    };
+    r = Send(port_, Get("/j", token));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body == content);
+
     // A link in the file's place is not followed.
     ASSERT_EQ(symlink(board_.Path("/mnt/mmc/INF/clip.avi").c_str(), board_.Path("/mnt/mmc/INF/link.avi").c_str()), 0);
     Handler() = [](void* ctx, const char*) {
@@ -318,6 +360,93 @@ TEST_F(HttpTest, RepliesCarryTheirTypeAndAFileIsStreamedWhole) {
     for (const char* method : {"PUT", "DELETE", "OPTIONS"}) {
         EXPECT_EQ(Send(port_, std::string(method) + " /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status, 405);
     }
+}
+
+// A download read in two parts with change() run between them, on a socket
+// whose small receive buffer keeps the server sending while it runs.
+struct Download {
+    long long length = -1;  // the reply's Content-Length
+    std::string body;
+    size_t before = 0;  // bytes of the body read before the change
+};
+
+Download ReadAround(int port, const std::string& request, size_t first, const std::function<void()>& change) {
+    Download d;
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 64 << 10;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval tv{20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        send(s, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        close(s);
+        return d;
+    }
+    std::string all;
+    char buf[16384];
+    bool changed = false;
+    ssize_t n;
+    while ((n = recv(s, buf, sizeof buf, 0)) > 0) {
+        all.append(buf, static_cast<size_t>(n));
+        const size_t end = all.find("\r\n\r\n");
+        if (!changed && end != std::string::npos && all.size() - end - 4 >= first) {
+            changed = true;
+            d.before = all.size() - end - 4;
+            change();
+        }
+    }
+    close(s);
+    const size_t end = all.find("\r\n\r\n");
+    if (end == std::string::npos) return d;
+    const size_t at = all.find("Content-Length: ");
+    if (at != std::string::npos && at < end) d.length = atoll(all.c_str() + at + 16);
+    d.body = all.substr(end + 4);
+    return d;
+}
+
+TEST_F(HttpTest, AFileSentIsWhatItHeldWhenOpenedAndOneCutShortEndsTheConnection) {
+    const std::string token = Login();
+    mkdir(board_.Path("/mnt/mmc/INF").c_str(), 0755);
+    const std::string host = board_.Path("/mnt/mmc/INF/clip.avi");
+    std::string content;
+    for (uint32_t i = 0; i < 16u * 1024 * 1024; ++i) content.push_back(static_cast<char>(i * 2654435761u >> 24));
+    Handler() = [](void* ctx, const char*) {
+        return QZX_HttpCtxRespondFile(ctx, "/mnt/mmc/INF/clip.avi", "clip.avi") == 1 ? 0 : -1;
+    };
+    const std::string request = Get("/f", token);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool whole;  // the file as it was when the reply began
+    };
+    const Case cases[] = {
+        {"grows", [&] { std::ofstream(host, std::ios::binary | std::ios::app) << std::string(1 << 20, 'G'); }, true},
+        {"is deleted", [&] { unlink(host.c_str()); }, true},
+        {"is cut short", [&] { truncate(host.c_str(), 1 << 20); }, false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(host, std::ios::binary | std::ios::trunc) << content;
+        const Download d = ReadAround(port_, request, 256 << 10, c.change);
+        EXPECT_EQ(d.length, static_cast<long long>(content.size())) << c.what;
+        if (c.whole) {
+            EXPECT_TRUE(d.body == content) << c.what << ": " << d.body.size() << " bytes";
+        } else {
+            // Short of its length, and it ends. (The kernel sends from the
+            // file's pages, so what it had taken already may show the cut.)
+            EXPECT_LT(d.body.size(), content.size()) << c.what;
+            EXPECT_GE(d.body.size(), d.before) << c.what;
+            EXPECT_TRUE(content.compare(0, d.before, d.body, 0, d.before) == 0) << c.what;
+        }
+    }
+    // The server is none the worse.
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << "small";
+    const Response r = Send(port_, request);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "small");
 }
 
 std::string Multipart(const std::string& token, const std::string& filename, const std::string& content) {
@@ -395,97 +524,125 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
 }
 
-TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
-    // 200 connections of one client: half a request each, or nothing.
-    const std::string half = "GET /getstatus HTTP/1.1\r\nHo";
-    std::vector<int> held;
-    for (int i = 0; i < 200; ++i) {
-        const int fd = Connect(port_);
-        ASSERT_GE(fd, 0);
-        if (i % 2 == 0) send(fd, half.data(), half.size(), MSG_NOSIGNAL);
-        held.push_back(fd);
-    }
-    std::this_thread::sleep_for(200ms);
-    // Another client is answered at once, not after the held ones' 5 s
-    // request time-out.
-    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
-        const auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(Send(port_, Get("/getstatus"), source).status, 401) << source;
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << source;
-    }
-    // The ones over the client's share were ended at once; the ones the
-    // server took end when their request does not come whole in time.
-    auto ended = [](int fd) {
-        char b[512];
-        ssize_t n;
-        while ((n = recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0) {
-        }
-        return n == 0;
-    };
-    int endedAtOnce = 0;
-    for (int fd : held) endedAtOnce += ended(fd) ? 1 : 0;
-    EXPECT_GE(endedAtOnce, 100);
-    EXPECT_LT(endedAtOnce, 200);
-    const auto begin = std::chrono::steady_clock::now();
-    for (int fd : held) {
-        while (!ended(fd) && std::chrono::steady_clock::now() - begin < 10s) std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(ended(fd));
-        close(fd);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
-    EXPECT_EQ(Calls(), 0);
+// Whether the server ended the connection: what it sent is read, then 0.
+// *answered tells whether any reply came first.
+bool Ended(int fd, bool* answered) {
+    char b[512];
+    ssize_t n;
+    while ((n = recv(fd, b, sizeof b, MSG_DONTWAIT)) > 0) *answered = true;
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
-    Handler() = [](void* ctx, const char* path) {
+TEST_F(HttpTest, SlowRequestsFromAFewAddressesLeaveTheServiceToOthers) {
+    const std::string token = Login();
+    // Five attackers, 60 connections each with half a request that never
+    // ends: a few of each are taken, to be dropped when their request does
+    // not come whole in time; the rest are ended at once, unanswered.
+    const char* attackers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    const std::string half = "GET /getstatus HTTP/1.1\r\nHo";
+    std::vector<std::pair<int, int>> held;  // descriptor, attacker
+    for (int i = 0; i < 60; ++i) {
+        for (int a = 0; a < 5; ++a) {
+            const int fd = Connect(port_, attackers[a]);
+            ASSERT_GE(fd, 0);
+            send(fd, half.data(), half.size(), MSG_NOSIGNAL);
+            held.emplace_back(fd, a);
+        }
+    }
+    // The phone is answered meanwhile.
+    Handler() = [](void* ctx, const char*) { return QZX_HttpCtxRespondJson(ctx, "{}") == 1 ? 0 : -1; };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Send(port_, Get("/getfilelist", token)).status, 200) << i;
+    EXPECT_EQ(Calls().load(), 5);
+    std::vector<bool> ended(held.size(), false), answered(held.size(), false);
+    auto allEnded = [&] {
+        bool all = true;
+        for (size_t i = 0; i < held.size(); ++i) {
+            bool a = answered[i];
+            if (!ended[i]) ended[i] = Ended(held[i].first, &a);
+            answered[i] = a;
+            all = all && ended[i];
+        }
+        return all;
+    };
+    EXPECT_TRUE(bbtest::WaitFor(allEnded, 30s));
+    // The dropped ones were told why; the ones refused heard nothing. A
+    // loaded machine may take so long over the 300 connections that early
+    // ones are dropped before late ones come, which frees their places.
+    int refused[5] = {};
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (!answered[i]) ++refused[held[i].second];
+        close(held[i].first);
+    }
+    for (int a = 0; a < 5; ++a) EXPECT_GE(refused[a], 40) << attackers[a];
+    EXPECT_EQ(Calls().load(), 5);
+}
+
+TEST_F(HttpTest, FailedLoginsSlowTheirOwnAddressAndManyAddressesSlowAll) {
+    // As the phone's login answers: a plain status, a session only for the
+    // right password.
+    Handler() = [](void* ctx, const char*) {
         char pw[32] = "";
-        return QZX_HttpCtxKeyValueStr(ctx, "password", pw, sizeof pw) > 0 && strcmp(pw, "right") == 0 &&
-                       QZX_HttpCtxKeepSession(ctx, 60) == 1
-                   ? 0
-                   : -1;
+        if (QZX_HttpCtxKeyValueStr(ctx, "password", pw, sizeof pw) > 0 && strcmp(pw, "right") == 0) {
+            QZX_HttpCtxKeepSession(ctx, 60);
+        }
+        return 0;
     };
     using Clock = std::chrono::steady_clock;
-    // How long from this request's send; *answered is when its reply came.
-    auto timed = [this](const char* password, int* status, Clock::time_point* answered) {
-        const auto begin = Clock::now();
-        *status = Send(port_, Get(std::string("/verifypassword?password=") + password)).status;
-        *answered = Clock::now();
-        return *answered - begin;
+    struct Attempt {
+        int status = 0;
+        bool session = false;
+        Clock::time_point answered{};
     };
-    int status = 0;
-    Clock::time_point answered{}, before{};
-    // A few failures are answered at once; then each attempt waits, 1 s, 2 s,
-    // ... from the failure before it. The least waits are counted from the
-    // reply before, so the client's own pace before it sends takes nothing
-    // off them (only the server's writing of that reply does).
+    auto attempt = [this](const char* source, const char* password) {
+        Attempt a;
+        const Response r = Send(port_, Get(std::string("/verifypassword?password=") + password), source);
+        a.status = r.status;
+        a.session = !CookieOf(r).empty();
+        a.answered = Clock::now();
+        return a;
+    };
+    // One address's first failures are answered at once (no later than the
+    // owner's login that follows them); then its attempts wait, 1 s, 2 s,
+    // ... from the failure before.
+    Attempt last{};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_LT(timed("wrong", &status, &answered), 900ms) << i;
-        EXPECT_EQ(status, 400);
+        last = attempt("127.0.0.2", "wrong");
+        EXPECT_EQ(last.status, 200);
+        EXPECT_FALSE(last.session);
     }
-    before = answered;
-    const auto ninth = timed("wrong", &status, &answered);
-    EXPECT_GE(answered - before, 800ms);
-    EXPECT_LT(ninth, 1900ms);
-    EXPECT_EQ(status, 400);
-    // Attempts at once wait their turn one after the other.
-    before = answered;
-    Clock::time_point atA{}, atB{};
-    int sa = 0, sb = 0;
-    std::thread first([&] { timed("wrong", &sa, &atA); });
-    std::thread second([&] { timed("wrong2", &sb, &atB); });
-    first.join();
-    second.join();
-    answered = std::max(atA, atB);
-    EXPECT_GE(answered - before, 5600ms);  // 2 s, then 4 s more
-    EXPECT_EQ(sa, 400);
-    EXPECT_EQ(sb, 400);
-    before = answered;
-    timed("right", &status, &answered);
-    EXPECT_GE(answered - before, 7600ms);
-    EXPECT_EQ(status, 200);
-    // A success starts the count again.
-    EXPECT_LT(timed("wrong", &status, &answered), 900ms);
-    EXPECT_EQ(status, 400);
+    Attempt ninth = attempt("127.0.0.2", "wrong");
+    EXPECT_GE(ninth.answered - last.answered, 800ms);
+    EXPECT_FALSE(ninth.session);
+    // Its next waits 2 s; the owner's right password from another address
+    // is not held behind it, and a second guess from the attacker waits its
+    // turn after the first.
+    Attempt tenth, eleventh, owner;
+    std::thread t1([&] { tenth = attempt("127.0.0.2", "wrong"); });
+    std::thread t2([&] { eleventh = attempt("127.0.0.2", "wrong2"); });
+    owner = attempt("127.0.0.3", "right");
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(owner.session);
+    EXPECT_LT(owner.answered, std::min(tenth.answered, eleventh.answered));
+    EXPECT_GE(std::max(tenth.answered, eleventh.answered) - ninth.answered, 5600ms);  // 2 s, then 4 s more
+    EXPECT_FALSE(tenth.session || eleventh.session);
+
+    // Many addresses with their free failures each: then every login waits,
+    // the right one too, until it succeeds.
+    for (int a = 0; a < 8; ++a) {
+        const std::string source = "127.0.1." + std::to_string(a + 1);
+        for (int i = 0; i < 8; ++i) last = attempt(source.c_str(), "wrong");
+    }
+    Attempt fresh = attempt("127.0.2.1", "right");
+    EXPECT_GE(fresh.answered - last.answered, 800ms);
+    EXPECT_TRUE(fresh.session);
+    // The success ends the slow-down of all (not the first attacker's own):
+    // a new address's guess is answered before that attacker's next one.
+    Attempt attacker, after;
+    std::thread t3([&] { attacker = attempt("127.0.0.2", "wrong"); });
+    after = attempt("127.0.2.2", "wrong");
+    t3.join();
+    EXPECT_LT(after.answered, attacker.answered);
 }
 
 TEST_F(HttpTest, StartingTheServerLeavesTheChildSignalAsItWas) {

@@ -37,11 +37,14 @@ class Session(unittest.TestCase):
         for path in PATHS:
             r = self.phone.request(path, {"path": "/mnt/mmc/INF", "name": "x.avi", "command": "reboot", "timeout": 60})
             self.assertEqual(r.status, 401, path)
+        # A wrong or missing password is answered as a plain status, with no
+        # session.
         for password in WRONG:
             r = self.phone.request("/verifypassword", raw_query="password=" + password.replace(" ", "%20"))
-            self.assertEqual(r.status, 400, password)
+            self.assertEqual((r.status, r.body), (200, b""), password)
             self.assertIsNone(self.phone.cookie)
-        self.assertEqual(self.phone.request("/verifypassword").status, 400)
+        self.assertEqual(self.phone.request("/verifypassword").status, 200)
+        self.assertIsNone(self.phone.cookie)
         self.assertEqual(self.phone.get("/getstatus").status, 401)
         # Nothing reached the controller, not even a session start.
         self.assertEqual(self.peer.phone_ids(mark), [])
@@ -67,7 +70,8 @@ class Session(unittest.TestCase):
         self.assertIsNotNone(self.peer.wait(1213))
         mark = self.peer.mark()
         for path in ["/GetStatus", "/getstatus/", "/getstatusx", "//getstatus", "/./getstatus", "/getstatus%20",
-                     "/get%0Astatus", "/getstatus/../getstatus"]:
+                     "/get%0Astatus", "/getstatus/../getstatus", "/x/../getstatus", "/%67etstatus", "/getstatus%00",
+                     "/%2Fgetstatus"]:
             r = self.phone.request(path)
             self.assertEqual(r.status, 400, path)
         self.assertEqual(self.peer.phone_ids(mark), [])

@@ -329,11 +329,11 @@ class PhoneBoard:
     """A board with camwriter recording, a peer in the controller's place and
     a phone; closed in reverse."""
 
-    def __init__(self, speed=5, record=True, info=None):
+    def __init__(self, speed=5, record=True, info=None, extra_env=None):
         self.board = bbtest.Board()
         self.port = free_port()
         self.peer = Peer(self.board.key)
-        self.recorder = Recorder(self.board, self.port, speed)
+        self.recorder = Recorder(self.board, self.port, speed, extra_env)
         if record:
             self.recorder.start_recording(self.peer, info)
         self.phone = Phone(self.port)
