@@ -129,10 +129,13 @@ class GpsDrive(unittest.TestCase):
         feed = self.feed("-", "keep-time", input=first_fixes)
         self.assertEqual(feed.returncode, 0, feed.stderr)
         self.wait(lambda: len(self.clock_sets()) > before, "the first fix", 20.0)
-        # The first fix was at 08:00:10 UTC on 14 March 2026, the time zone's
-        # offset (0) added; later sets may follow while the feed goes on.
+        # The fixes begin at 08:00:10 UTC on 14 March 2026 (the time zone's
+        # offset, 0, added). The driver takes the time from the first RMC
+        # after a 3D GSA it read on its own; a loaded machine may hand it the
+        # two in one read, so the set may come with a later fix of the feed.
         t = int(self.clock_sets()[before].split()[-1])
-        self.assertEqual(time.gmtime(t)[:6], (2026, 3, 14, 8, 0, 10))
+        self.assertEqual(time.gmtime(t)[:5], (2026, 3, 14, 8, 0))
+        self.assertIn(time.gmtime(t)[5], range(10, 15))
 
     def test_a_rear_camera_plugged_in_and_pulled_out_restarts_the_recording(self):
         self.wait(lambda: glob.glob(self.board.path("/mnt/mmc/INF/*_1.avi")), "a first clip")
