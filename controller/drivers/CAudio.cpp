@@ -98,6 +98,7 @@ void* CAudio::ThreadMain(void* self) {
 }
 
 void CAudio::AudioThread() {
+    DrvDebug(0, "start Thread\n");
     while (m_run.load() != 0) {
         {
             // Until a prompt is queued or the driver stops: the pushes wake it.
@@ -345,8 +346,8 @@ void CAudio::Pop(Entry* out, bool claim) {
     RemoveAt(0);
     // Starting from here, before the queue looks empty: a wait never sees
     // the queue drained and the player idle while a taken prompt is still
-    // to start.
-    if (claim && out->volume > 0) m_status.store(2);
+    // to start. An entry that is not played (no id, no volume) claims nothing.
+    if (claim && out->id >= 0 && out->volume > 0) m_status.store(2);
     DrvDebug(4, "[QUEUE] Pop - top:%d, id:%d, volume:%d\n", m_top, out->id, out->volume);
 }
 
