@@ -82,18 +82,32 @@ void Reader(int fd) {
     }
 }
 
-// A thread's name, CPU time (ns) and times it ran, from its schedstat.
-struct ThreadUse {
-    std::string name;
-    long long ns = 0;
-    long long runs = 0;
-};
-
 std::string FirstLine(const std::string& path) {
     std::ifstream f(path);
     std::string line;
     std::getline(f, line);
     return line;
+}
+
+// A thread's name, CPU time (ns) and times it ran, from its schedstat.
+struct ThreadUse {
+    std::string name;
+    long long ns = 0;
+    long long runs = 0;
+    int nice = 0;
+};
+
+// Field 19 of a thread's stat line, after the name in parentheses.
+int NiceOf(const std::string& statPath) {
+    const std::string s = FirstLine(statPath);
+    const size_t close = s.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(s.substr(close + 2));
+    std::string field;
+    for (int i = 3; in >> field; ++i) {
+        if (i == 19) return atoi(field.c_str());
+    }
+    return 0;
 }
 
 std::map<int, ThreadUse> Threads(pid_t pid) {
@@ -107,6 +121,7 @@ std::map<int, ThreadUse> Threads(pid_t pid) {
         ThreadUse u;
         u.name = FirstLine(t + "/comm");
         std::istringstream(FirstLine(t + "/schedstat")) >> u.ns >> u.runs >> u.runs;
+        u.nice = NiceOf(t + "/stat");
         out[atoi(e->d_name)] = u;
     }
     closedir(d);
@@ -308,7 +323,7 @@ int main(int argc, char** argv) {
     const std::string loadIdle = LoadAverage();
 
     printf("mainctl idle while recording, %.1f s (load average at the end: %s)\n", wall, loadIdle.c_str());
-    printf("  %-16s %7s %8s %8s %8s %6s\n", "thread", "period", "runs/s", "CPU %", "floor %", "ratio");
+    printf("  %-16s %5s %9s %8s %8s %8s %6s\n", "thread", "nice", "period", "runs/s", "CPU %", "floor %", "ratio");
     double cpu = 0, floor = 0;
     for (const auto& [tid, now] : threads1) {
         auto before = threads0.find(tid);
@@ -318,14 +333,14 @@ int main(int argc, char** argv) {
         cpu += pct;
         auto f = floorOf.find(tid);
         if (f == floorOf.end()) {
-            printf("  %-16s %7s %8.1f %8.3f %8s %6s\n", now.name.c_str(), "-", runs / wall, pct, "-", "-");
+            printf("  %-16s %5d %9s %8.1f %8.3f %8s %6s\n", now.name.c_str(), now.nice, "-", runs / wall, pct, "-", "-");
             continue;
         }
         const double fpct = 100.0 * static_cast<double>(f->second->ns.load()) / 1e9 / wall;
         floor += fpct;
         char period[16];
         snprintf(period, sizeof period, "%d ms", f->second->periodMs);
-        printf("  %-16s %7s %8.1f %8.3f %8.3f %6.2f\n", now.name.c_str(), period, runs / wall, pct, fpct,
+        printf("  %-16s %5d %9s %8.1f %8.3f %8.3f %6.2f\n", now.name.c_str(), now.nice, period, runs / wall, pct, fpct,
                fpct > 0 ? pct / fpct : 0.0);
     }
     printf("  whole process: %.3f %% of one core against a floor of %.3f %%: %.2fx (target at most 2x, goal 1.3x)\n",
