@@ -7,6 +7,7 @@
 // machine as it is and with one busy process per core beside it. The hop
 // through the IPC thread is timed by its own log line.
 //   mainctl_bench [idle seconds] [latency samples]
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
 #include <signal.h>
@@ -128,45 +129,85 @@ std::map<int, ThreadUse> Threads(pid_t pid) {
     return out;
 }
 
-// The period a thread of the controller waits out between its polls (the
-// main thread's is its once-a-second work); 0: it waits for events only.
-int PeriodOf(const std::string& name, bool main) {
-    static const std::map<std::string, int> kPeriods = {
-        {"Gsensor Driver", 10},   {"Battery Driver", 50}, {"UserData Driver", 50}, {"Key Driver", 100},
-        {"Led Driver", 100},      {"SDcard Driver", 100}, {"RearCam Driver", 300}, {"Temp Driver", 1000},
-        {"Watchdog Driver", 2000}, {"Log Driver", 10000}, {"GPS Driver", 1000},    {"Timer App", 1000},
+// What a thread of the controller waits out between its polls (the main
+// thread's period is its once-a-second work), and the device files its Part
+// has it open, read and close (or write) at each poll: period 0 waits for
+// events only.
+struct Poll {
+    int periodMs = 0;
+    std::vector<const char*> reads;  // board files read once per poll
+    int writes = 0;                  // small writes of one file, every writeEvery polls
+    int writeEvery = 1;
+};
+
+Poll PollOf(const std::string& name, bool main) {
+    static const std::map<std::string, Poll> kPolls = {
+        {"Gsensor Driver", {10, {"/dev/i2c-3"}}},
+        {"Battery Driver", {50, {"/sys/devices/platform/gpadc_iio/gp1data", "/sys/devices/platform/soc/gpiokey/acc_raw"}}},
+        {"UserData Driver", {50, {}}},
+        {"Key Driver",
+         {100, {"/sys/class/gpio/gpio200/value", "/sys/class/gpio/gpio199/value", "/sys/class/gpio/gpio201/value"}}},
+        {"Led Driver", {100, {}, 3, 5}},
+        {"SDcard Driver", {100, {}}},
+        {"RearCam Driver", {300, {"/sys/devices/platform/n5/status0"}}},
+        {"Temp Driver", {1000, {"/sys/devices/virtual/thermal/thermal_zone0/temp"}}},
+        {"Watchdog Driver", {2000, {}, 1, 1}},
+        {"Log Driver", {10000, {}}},
+        {"GPS Driver", {1000, {}}},
+        {"Timer App", {1000, {}}},
     };
-    if (main) return 1000;
-    auto p = kPeriods.find(name);
-    return p != kPeriods.end() ? p->second : 0;
+    if (main) return Poll{1000, {}};
+    auto p = kPolls.find(name);
+    return p != kPolls.end() ? p->second : Poll{};
 }
 
-// The floor of one period: a bare thread that waits it out again and again
-// on a timed futex wait, as the drivers wait, and does nothing else.
+// The floor of one poll: a bare thread of this bench that waits out the
+// period again and again on a timed futex wait, as the drivers wait, and with
+// io also does the poll's file operations (on the same board root's files;
+// writes go to a file of its own) and nothing else.
 struct Floor {
-    int periodMs;
+    Poll poll;
+    bool io = false;
+    std::string root;
     std::atomic<long long> ns{0};
-    std::atomic<long long> waits{0};
     std::thread thread;
 };
 std::atomic<int32_t> gFloorRun{1};
 
 void FloorThread(Floor* f) {
-    long long waits = 0;
+    std::vector<std::string> reads;
+    for (const char* r : f->poll.reads) reads.push_back(f->root + r);
+    const std::string scratch = f->root + "/tmp/floor." + std::to_string(reinterpret_cast<uintptr_t>(f));
+    long long polls = 0;
     while (gFloorRun.load() != 0) {
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
-        const long long ns = deadline.tv_nsec + static_cast<long long>(f->periodMs) * 1000000LL;
+        const long long ns = deadline.tv_nsec + static_cast<long long>(f->poll.periodMs) * 1000000LL;
         deadline.tv_sec += static_cast<time_t>(ns / 1000000000LL);
         deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
         syscall(SYS_futex, reinterpret_cast<int32_t*>(&gFloorRun), FUTEX_WAIT_BITSET_PRIVATE, 1, &deadline, nullptr,
                 FUTEX_BITSET_MATCH_ANY);
-        ++waits;
+        if (!f->io) continue;
+        char buf[128];
+        for (const std::string& r : reads) {
+            const int fd = open(r.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (read(fd, buf, sizeof buf) < 0) buf[0] = 0;
+            close(fd);
+        }
+        if (++polls % f->poll.writeEvery == 0) {
+            for (int i = 0; i < f->poll.writes; ++i) {
+                // As a sysfs attribute takes a value: in place, no new file.
+                const int fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0) continue;
+                if (pwrite(fd, "1\n", 2, 0) < 0) buf[0] = 0;
+                close(fd);
+            }
+        }
     }
     timespec used{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     f->ns = static_cast<long long>(used.tv_sec) * 1000000000LL + used.tv_nsec;
-    f->waits = waits;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -301,13 +342,17 @@ int main(int argc, char** argv) {
     const auto threads0 = Threads(pid);
     const auto recThreads0 = recorder > 0 ? Threads(recorder) : decltype(threads0){};
     std::vector<std::unique_ptr<Floor>> floors;
-    std::map<int, Floor*> floorOf;  // thread id -> its floor
+    std::map<int, std::pair<Floor*, Floor*>> floorOf;  // thread id -> its bare and its I/O floor
     for (const auto& [tid, use] : threads0) {
-        const int period = PeriodOf(use.name, tid == pid);
-        if (period <= 0) continue;
-        floors.push_back(std::make_unique<Floor>());
-        floors.back()->periodMs = period;
-        floorOf[tid] = floors.back().get();
+        const Poll poll = PollOf(use.name, tid == pid);
+        if (poll.periodMs <= 0) continue;
+        for (bool io : {false, true}) {
+            floors.push_back(std::make_unique<Floor>());
+            floors.back()->poll = poll;
+            floors.back()->io = io;
+            floors.back()->root = root;
+            (io ? floorOf[tid].second : floorOf[tid].first) = floors.back().get();
+        }
     }
     const Clock::time_point t0 = Clock::now();
     for (auto& f : floors) f->thread = std::thread(FloorThread, f.get());
@@ -323,28 +368,34 @@ int main(int argc, char** argv) {
     const std::string loadIdle = LoadAverage();
 
     printf("mainctl idle while recording, %.1f s (load average at the end: %s)\n", wall, loadIdle.c_str());
-    printf("  %-16s %5s %9s %8s %8s %8s %6s\n", "thread", "nice", "period", "runs/s", "CPU %", "floor %", "ratio");
-    double cpu = 0, floor = 0;
+    printf("  %-16s %5s %9s %8s %8s %8s %6s %8s %6s\n", "thread", "nice", "period", "runs/s", "CPU %", "floor %",
+           "ratio", "+I/O %", "ratio");
+    double cpu = 0, floor = 0, floorIo = 0;
+    auto pctOf = [wall](long long ns) { return 100.0 * static_cast<double>(ns) / 1e9 / wall; };
     for (const auto& [tid, now] : threads1) {
         auto before = threads0.find(tid);
         const long long ns = now.ns - (before != threads0.end() ? before->second.ns : 0);
         const long long runs = now.runs - (before != threads0.end() ? before->second.runs : 0);
-        const double pct = 100.0 * static_cast<double>(ns) / 1e9 / wall;
+        const double pct = pctOf(ns);
         cpu += pct;
         auto f = floorOf.find(tid);
         if (f == floorOf.end()) {
-            printf("  %-16s %5d %9s %8.1f %8.3f %8s %6s\n", now.name.c_str(), now.nice, "-", runs / wall, pct, "-", "-");
+            printf("  %-16s %5d %9s %8.1f %8.3f %8s %6s %8s %6s\n", now.name.c_str(), now.nice, "-", runs / wall, pct, "-",
+                   "-", "-", "-");
             continue;
         }
-        const double fpct = 100.0 * static_cast<double>(f->second->ns.load()) / 1e9 / wall;
-        floor += fpct;
+        const double bare = pctOf(f->second.first->ns.load()), io = pctOf(f->second.second->ns.load());
+        floor += bare;
+        floorIo += io;
         char period[16];
-        snprintf(period, sizeof period, "%d ms", f->second->periodMs);
-        printf("  %-16s %5d %9s %8.1f %8.3f %8.3f %6.2f\n", now.name.c_str(), now.nice, period, runs / wall, pct, fpct,
-               fpct > 0 ? pct / fpct : 0.0);
+        snprintf(period, sizeof period, "%d ms", f->second.first->poll.periodMs);
+        printf("  %-16s %5d %9s %8.1f %8.3f %8.3f %6.2f %8.3f %6.2f\n", now.name.c_str(), now.nice, period, runs / wall,
+               pct, bare, bare > 0 ? pct / bare : 0.0, io, io > 0 ? pct / io : 0.0);
     }
     printf("  whole process: %.3f %% of one core against a floor of %.3f %%: %.2fx (target at most 2x, goal 1.3x)\n",
            cpu, floor, floor > 0 ? cpu / floor : 0.0);
+    printf("  against the floor with each poll's own file operations (%.3f %%): %.2fx\n", floorIo,
+           floorIo > 0 ? cpu / floorIo : 0.0);
     if (recorder > 0) {
         // Grouped by name: the HTTP server has many idle workers.
         std::map<std::string, std::pair<int, double>> byName;
