@@ -23,8 +23,8 @@ constexpr size_t kKeep = 256;
 constexpr size_t kPendingMax = 600;
 // How long a write waits for a reader's lock, and a reader for a writer's.
 constexpr int kBusyMs = 200;
-// Pages of log before they are copied into the database: a few minutes of
-// rows, so the log file stays small and is reused in place.
+// Pages of log before they are copied into the database: a minute or two
+// of rows, so the log file stays small and is reused in place.
 constexpr int kCheckpointPages = 100;
 constexpr const char* kBackupFolder = "/mnt/userdata/history";
 
@@ -118,9 +118,12 @@ bool Open(Db& d) {
               SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(d.db, kBusyMs);
-        // Rows are only appended: a few pages of cache are all it ever reads.
+        // Rows are only appended: a few small pages of cache are all it ever
+        // reads, and each commit writes one small page to the log. (The page
+        // size takes effect on a new file only.)
         sqlite3_db_config(d.db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
-        Exec(d.db, "PRAGMA cache_size=16");
+        Exec(d.db, "PRAGMA page_size=1024");
+        Exec(d.db, "PRAGMA cache_size=8");
         char checkpoint[64];
         snprintf(checkpoint, sizeof checkpoint, "PRAGMA wal_autocheckpoint=%d", kCheckpointPages);
         // A file system without shared memory keeps the rollback journal,

@@ -416,6 +416,17 @@ int main(int argc, char** argv) {
     }
     printf("memory: peak RSS %.2f MiB (target under 8 MiB), RSS %.2f MiB at the end of the idle period\n",
            hwm / 1024.0, rss / 1024.0);
+    {
+        // The floor: the same libraries loaded and as many threads, nothing done.
+        const std::string cmd = SelfDir() + "/mainctl_floor " + std::to_string(threads1.size());
+        long floorKb = -1;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            if (fscanf(p, "%ld", &floorKb) != 1) floorKb = -1;
+            pclose(p);
+        }
+        printf("  floor: its libraries loaded and %zu threads waiting, nothing else: peak RSS %.2f MiB\n",
+               threads1.size(), floorKb / 1024.0);
+    }
 
     IPCMessageInit(0, "Bench");
     const bool first = MeasureFirst(reader);

@@ -67,6 +67,7 @@ struct Buses {
     // Moves whenever a chip is made or taken off a bus: the routes are
     // looked up again.
     uint64_t generation = 1;
+    Bus* last = nullptr;  // the bus of the last lookup by path
 };
 
 Buses& TheBuses() {
@@ -74,9 +75,13 @@ Buses& TheBuses() {
     return *b;
 }
 
-Bus& BusOf(const std::string& path) {
-    Bus& bus = TheBuses().buses[path];
+Bus& BusOf(const char* path) {
+    Buses& b = TheBuses();
+    // A driver opens the same bus again and again.
+    if (b.last != nullptr && b.last->path == path) return *b.last;
+    Bus& bus = b.buses[path];
     if (bus.path.empty()) bus.path = path;
+    b.last = &bus;
     return bus;
 }
 
