@@ -107,6 +107,9 @@ void CAudio::AudioThread() {
         }
         if (m_run.load() == 0) break;
         DrvDebug(4, "run Audio Thread\n");
+        // While a direct play holds the player the queue waits a period per
+        // pass, instead of passes back to back.
+        if (m_status.load() != 0 && !StopWait(2)) break;
         PlayNext();
         m_period.store(2);
     }
