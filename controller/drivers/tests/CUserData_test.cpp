@@ -77,9 +77,11 @@ TEST_F(UserData, TheTimeIsOneReadingOfTheBoardsClockAndNeverStepsBack) {
         const int64_t before = BoardWallTimeUs();
         const USERDATA_INFO r = CUserData::Build();
         const int64_t after = BoardWallTimeUs();
-        ASSERT_GE(r.usec, 0);
-        ASSERT_LT(r.usec, 1000000);
-        const int64_t t = static_cast<int64_t>(r.sec) * 1000000 + r.usec;
+        // Copied out of the packed record before the checks take references.
+        const int32_t sec = r.sec, usec = r.usec;
+        ASSERT_GE(usec, 0);
+        ASSERT_LT(usec, 1000000);
+        const int64_t t = static_cast<int64_t>(sec) * 1000000 + usec;
         ASSERT_GE(t, before) << i;
         ASSERT_LE(t, after) << i;
         ASSERT_GE(t, last) << i;
