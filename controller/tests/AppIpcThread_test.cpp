@@ -377,6 +377,7 @@ TEST(PromptThread, RaisedForTheCallerOnlyNotForWhatItStarts) {
         }
         return 99;
     };
+    const int own = nice(static_cast<pid_t>(syscall(SYS_gettid)));
     int raised = 99, threadStarted = 99, childStarted = 99;
     std::thread t([&] {
         AppPromptThread();
@@ -400,5 +401,5 @@ TEST(PromptThread, RaisedForTheCallerOnlyNotForWhatItStarts) {
     EXPECT_EQ(raised, -10);
     EXPECT_EQ(threadStarted, 0);
     EXPECT_EQ(childStarted, 0);
-    EXPECT_EQ(nice(static_cast<pid_t>(syscall(SYS_gettid))), 0) << "the test's own thread";
+    EXPECT_EQ(nice(static_cast<pid_t>(syscall(SYS_gettid))), own) << "the test's own thread";
 }
