@@ -33,7 +33,6 @@ constexpr char kConfig[] = "CONFIG";
 // Lines are read 128 bytes at a time at most; a longer line reads as more.
 constexpr int kLineBytes = 128;
 constexpr int kTimeAdjustMs = 14400000;
-constexpr int kPromptCount = 127;
 
 std::string InConfig(const char* name) {
     char path[256];
@@ -274,7 +273,8 @@ void AutoLcd() {
     StartTimer(43, Ms(seconds));
 }
 
-// Every prompt in turn at one volume.
+// Every prompt in turn at one volume, each played out before the next is
+// queued (the queue holds 20).
 void AudioTest() {
     std::vector<int> v;
     if (!TestNumbers(InConfig("audio_test.txt"), {100}, {}, &v)) return;
@@ -282,7 +282,7 @@ void AudioTest() {
     APP_LOG(0, "Audio File Test. volume:%d\n", volume);
     CAudio* audio = audioDrv;
     if (audio == nullptr) return;
-    for (int id = 0; id < kPromptCount; ++id) audio->Play(AUDIO_PLAY_INFO{{id, -1, -1}, volume});
+    audio->PlayAll(volume);
 }
 
 void AutoRecordChange() {

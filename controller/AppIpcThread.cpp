@@ -1,8 +1,11 @@
 #include "AppIpcThread.h"
 
+#include <linux/sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -370,8 +373,25 @@ void AppIpcHandle(const IPCMessage& msg) {
     }
 }
 
+void AppPromptThread() {
+    // The kernel's sched_attr, first version (48 bytes).
+    struct {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    attr.size = sizeof attr;
+    attr.policy = SCHED_NORMAL;
+    attr.flags = SCHED_FLAG_RESET_ON_FORK;
+    attr.nice = -10;
+    if (syscall(SYS_sched_setattr, 0, &attr, 0) != 0) APP_LOG(2, "thread priority kept: %s\n", strerror(errno));
+}
+
 void* AppIpcThread(void* arg) {
     (void)arg;
+    AppPromptThread();
     APP_LOG(0, "run IPC App Thread\n");
     IPCMessage record;
     memset(&record, 0, sizeof record);

@@ -20,6 +20,14 @@ void AppIpcThreadStop();
 // The thread function.
 void* AppIpcThread(void* arg);
 
+// For the calling thread, one of the two that take the controller's messages
+// (this thread and the event loop): nice -10, so that when a record or an
+// event wakes it, it takes a CPU from busy processes at once instead of
+// waiting out their time slices (a few milliseconds each, per hop); it works
+// microseconds per message. Processes and threads it starts begin at the
+// normal level again. Without the right to raise it, nothing changes.
+void AppPromptThread();
+
 // What the thread does with one record (tests call it directly).
 void AppIpcHandle(const IPCMessage& msg);
 // The network configuration the thread keeps (IPC App thread only).

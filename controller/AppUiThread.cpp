@@ -10,6 +10,7 @@
 #include "AppAdasEvent.h"
 #include "AppCardEvent.h"
 #include "AppDebug.h"
+#include "AppIpcThread.h"
 #include "AppEventRecord.h"
 #include "AppNetEvent.h"
 #include "AppPlay.h"
@@ -385,6 +386,7 @@ void AppUiThreadReset() {
 
 void AppUiThreadStart() {
     PrintElapse("AppThread");
+    AppPromptThread();
     const HISTORY_INIT_INFO history = {{1, 4, 180, 1, 0}};
     const HISTORY_DATA_INIT_INFO data = {{0, 14, 0}};
     history_init(&history);

@@ -1,6 +1,8 @@
 #include "bbgpio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 struct BbGpio {
     int n;
     std::string dir;
+    std::string value;  // dir + "/value"
     // On a host: the level this handle last drove and the value file it left,
     // so driving the same level again, which changes nothing on the board,
     // costs one look at the file instead of a new file and a rename. Every
@@ -41,6 +44,7 @@ BbGpio* bbGpioInit(int n) {
     auto* gpio = new BbGpio;
     gpio->n = n;
     gpio->dir = dir;
+    gpio->value = dir + "/value";
     return gpio;
 }
 
@@ -54,7 +58,7 @@ int bbGpioDirection(BbGpio* gpio, int dir, int value) {
 int bbGpioSetValue(BbGpio* gpio, int value) {
     if (gpio == nullptr) return -1;
     const int v = value != 0 ? 1 : 0;
-    const std::string path = gpio->dir + "/value";
+    const std::string& path = gpio->value;
     std::lock_guard<std::mutex> lock(gpio->mutex);
     struct stat now {};
     // Anyone else's write of the line (boardctl, another handle) leaves another file.
@@ -71,11 +75,16 @@ int bbGpioSetValue(BbGpio* gpio, int value) {
     return 1;
 }
 
+// One read of the value file, as a poll of the line costs on the board.
 int bbGpioGetValue(BbGpio* gpio) {
     if (gpio == nullptr) return -1;
-    std::string text;
-    if (!BoardReadText((gpio->dir + "/value").c_str(), &text, 16) || text.empty()) return -1;
-    return text[0] == '0' ? 0 : 1;
+    const int fd = BoardOpen(gpio->value.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    char c = 0;
+    const ssize_t n = read(fd, &c, 1);
+    close(fd);
+    if (n != 1) return -1;
+    return c == '0' ? 0 : 1;
 }
 
 void bbGpioDeinit(BbGpio* gpio) { delete gpio; }

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,28 +23,85 @@
 
 namespace {
 
-// One log tag per trace module, made on first use and kept for the process.
+constexpr int kNotNamed = INT_MIN;
+constexpr int kEveryLevel = INT_MAX;
+
+// One log tag per trace module, made on first use and kept for the process,
+// with what the trace filter says of the module (kNotNamed: nothing) as of
+// the filter's generation.
 struct ModuleTag {
+    std::string name;
     std::string prefix;
     std::string env;
     BbLogTag tag{nullptr, nullptr};
+    uint64_t generation = 0;
+    int filtered = kNotNamed;
+};
+
+// The filter of QZX_TraceSet: module -> highest trace level shown.
+struct TraceFilter {
+    std::map<std::string, int> modules;
+    int any = kNotNamed;  // the "*" entry
+    uint64_t generation = 1;
 };
 
 std::mutex gModuleMutex;
+TraceFilter gFilter;
 
-BbLogTag& TagOf(const char* module) {
+// "module[:level]" entries between commas, semicolons or spaces.
+void ParseFilter(const char* text, TraceFilter* f) {
+    f->modules.clear();
+    f->any = kNotNamed;
+    ++f->generation;
+    const std::string all = text != nullptr ? text : "";
+    size_t pos = 0;
+    while (pos < all.size()) {
+        const size_t end = all.find_first_of(",; \t", pos);
+        const std::string entry = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? all.size() : end + 1;
+        if (entry.empty()) continue;
+        const size_t colon = entry.rfind(':');
+        const std::string name = entry.substr(0, colon);
+        int level = kEveryLevel;
+        if (colon != std::string::npos) {
+            const std::string digits = entry.substr(colon + 1);
+            char* rest = nullptr;
+            const long v = strtol(digits.c_str(), &rest, 10);
+            // A level that is no number makes the entry unreadable: it is left out.
+            if (digits.empty() || *rest != '\0' || v < 0) continue;
+            level = v > 1000 ? 1000 : static_cast<int>(v);
+        }
+        if (name.empty()) continue;
+        if (name == "*") {
+            f->any = level;
+        } else {
+            f->modules[name] = level;
+        }
+    }
+}
+
+// The module's tag and what the filter says of it (kNotNamed, or the
+// highest level it shows).
+BbLogTag& TagOf(const char* module, int* filtered) {
     static auto* modules = new std::map<std::string, std::unique_ptr<ModuleTag>>();
     const std::string name = module != nullptr ? module : "";
     std::lock_guard<std::mutex> lock(gModuleMutex);
     auto& slot = (*modules)[name];
     if (!slot) {
         slot = std::make_unique<ModuleTag>();
+        slot->name = name;
         slot->prefix = "[" + name + "] ";
         slot->env = "BB_DEBUG_";
         for (char c : name) slot->env.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
         slot->tag.prefix = slot->prefix.c_str();
         slot->tag.env = slot->env.c_str();
     }
+    if (slot->generation != gFilter.generation) {
+        const auto named = gFilter.modules.find(name);
+        slot->filtered = named != gFilter.modules.end() ? named->second : gFilter.any;
+        slot->generation = gFilter.generation;
+    }
+    *filtered = slot->filtered;
     return slot->tag;
 }
 
@@ -63,11 +121,14 @@ void* QZX_Malloc(size_t size, int pool, int align, const char* unit, int line, c
 void QZX_Free(void* p, int pool) { free(p); }
 
 void QZX_Trace(const char* module, int level, const char* unit, int line, const char* func, const char* fmt, ...) {
-    BbLogTag& tag = TagOf(module);
-    if (!BbLogEnabled(tag, level - 1)) return;
+    int filtered = kNotNamed;
+    BbLogTag& tag = TagOf(module, &filtered);
+    // A module the filter names is traced as the filter says, whatever its
+    // BB_DEBUG_ variable holds.
+    if (filtered != kNotNamed ? level > filtered : !BbLogEnabled(tag, level - 1)) return;
     va_list ap;
     va_start(ap, fmt);
-    BbLogPrintV(tag, level - 1, fmt, ap);
+    BbLogPrintV(tag, filtered != kNotNamed ? -1 : level - 1, fmt, ap);
     va_end(ap);
 }
 
@@ -170,7 +231,6 @@ void* Trampoline(void* p) {
 }
 
 std::mutex gTraceMutex;
-std::string gTraceModules;
 int gTraceColor = 0;
 
 }  // namespace
@@ -216,8 +276,8 @@ int QZX_TraceInit(int flags) {
 }
 
 int QZX_TraceSet(const char* modules) {
-    std::lock_guard<std::mutex> lock(gTraceMutex);
-    gTraceModules = modules != nullptr ? modules : "";
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    ParseFilter(modules, &gFilter);
     return 0;
 }
 
@@ -228,8 +288,8 @@ int QZX_TraceColor(int on) {
 }
 
 int QZX_TraceDeinit() {
-    std::lock_guard<std::mutex> lock(gTraceMutex);
-    gTraceModules.clear();
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    ParseFilter(nullptr, &gFilter);
     return 0;
 }
 

@@ -3,9 +3,10 @@
 // environment. The host
 // allocates from the C heap; the pool, alignment and caller fields only name
 // the caller for the board's memory trace. Traces go through the log helper:
-// module "m" is tagged "[m] " and filtered by BB_DEBUG_M (upper case); trace
-// level L shows when L - 1 is at most that level, so level 1 (failures) shows
-// by default and level 2 (progress) from 1 up.
+// module "m" is tagged "[m] ". The trace filter (QZX_TraceSet) decides for
+// the modules it names; any other module "m" is filtered by BB_DEBUG_M (upper
+// case), where trace level L shows when L - 1 is at most that level, so
+// level 1 (failures) shows by default and level 2 (progress) from 1 up.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +60,11 @@ int QZX_ThreadDelete(void* handle);
 // Ends the calling thread.
 void QZX_ThreadExit(void* result);
 
-// The trace switches of a program's start-up; the host keeps the module list
-// and filters by the BB_DEBUG_ variables instead.
+// The trace switches of a program's start-up. The filter is "module:level"
+// entries between commas, semicolons or spaces ("grabshow-test:2,qzxfat:1");
+// "*" stands for every module the filter does not name. A named module shows
+// the traces of level 1 up to its level (0: none; no level: all of them).
+// Null or "" names none. The filter replaces the one set before.
 int QZX_TraceInit(int flags);
 int QZX_TraceSet(const char* modules);
 int QZX_TraceColor(int on);

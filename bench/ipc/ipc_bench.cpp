@@ -1,12 +1,13 @@
 // Message-service benchmark: records per second, round-trip latency and the
 // receiving process's CPU per record between two processes through the
 // service, against a bare blocking msgsnd/msgrcv loop on a queue of the same
-// key, in one run.
+// key, in one run; then the round trips again with one busy process per core.
 //   ipc_bench [records] [round trips]
 #include <sched.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,11 +60,15 @@ void ReceiveBare(int qid, long type) {
     msgrcv(qid, &w, sizeof w.text, type, 0);
 }
 
+// Whether the echoing child raises itself to nice -10 first.
+bool gRaise = false;
+
 // Child: takes n records of type 4000; when echo, answers each with type 1000.
 template <typename Recv, typename Send>
 pid_t Child(int n, bool echo, Recv recv, Send send) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (gRaise && setpriority(PRIO_PROCESS, 0, -10) != 0) perror("setpriority");
         for (int i = 0; i < n; ++i) {
             recv(4000);
             if (echo) send(1000);
@@ -91,13 +96,15 @@ double ReapCpuUs(pid_t pid) {
 template <typename Recv, typename Send>
 Result Run(int records, int trips, Recv recv, Send send) {
     Result r{};
-    pid_t c = Child(records, false, recv, send);
-    auto t0 = Clock::now();
-    for (int i = 0; i < records; ++i) send(4000);
-    r.cpuUs = ReapCpuUs(c) / records;
-    r.rate = records / Seconds(t0, Clock::now());
+    if (records > 0) {
+        pid_t c = Child(records, false, recv, send);
+        auto t0 = Clock::now();
+        for (int i = 0; i < records; ++i) send(4000);
+        r.cpuUs = ReapCpuUs(c) / records;
+        r.rate = records / Seconds(t0, Clock::now());
+    }
 
-    c = Child(trips, true, recv, send);
+    pid_t c = Child(trips, true, recv, send);
     std::vector<double> us;
     for (int i = 0; i < trips; ++i) {
         auto a = Clock::now();
@@ -144,6 +151,25 @@ int main(int argc, char** argv) {
                  round);
         keepBest(svc, Run(records, trips, ReceiveService, [](int t) { SendService(t, 4001); }), round);
     }
+    // The same round trips with one busy process per core beside them: the
+    // time a woken receiver waits for a CPU, for the bare queue as for the
+    // service, and for a receiver raised to nice -10.
+    std::vector<pid_t> busy;
+    for (long i = 0; i < sysconf(_SC_NPROCESSORS_ONLN); ++i) {
+        const pid_t p = fork();
+        if (p == 0) {
+            volatile unsigned long x = 0;
+            for (;;) x = x + 1;
+        }
+        if (p > 0) busy.push_back(p);
+    }
+    const Result bareLoaded = Run(0, trips, [qid](int t) { ReceiveBare(qid, t); }, [qid](int t) { SendBare(qid, t); });
+    const Result svcLoaded = Run(0, trips, ReceiveService, [](int t) { SendService(t, 4001); });
+    gRaise = true;
+    const Result svcRaised = Run(0, trips, ReceiveService, [](int t) { SendService(t, 4001); });
+    gRaise = false;
+    for (pid_t p : busy) kill(p, SIGKILL);
+    for (pid_t p : busy) waitpid(p, nullptr, 0);
     IPCMessageRemove();
 
     printf("best of 3 rounds; records: %d, round trips: %d, queue limit: %lu bytes\n", records, trips, limit);
@@ -155,5 +181,10 @@ int main(int argc, char** argv) {
     printf("service / bare rate: %.2f (target at least 0.80)\n", svc.rate / bare.rate);
     printf("service / bare rtt p99: %.2f (target at most 2.00), p50: %.2f (target at most 1.00)\n",
            svc.p99us / bare.p99us, svc.p50us / bare.p50us);
+    printf("round trips with %zu busy processes beside them (one round, two wake-ups each):\n", busy.size());
+    for (const auto& [name, r] : {std::pair<const char*, Result>{"bare", bareLoaded}, {"service", svcLoaded},
+                                  {"service, echo at nice -10", svcRaised}}) {
+        printf("  %-26s rtt p50 %8.1f us, p99 %8.1f us\n", name, r.p50us, r.p99us);
+    }
     return 0;
 }

@@ -38,14 +38,23 @@ constexpr MicStep kMicChain[] = {
 // configuration with the root's /etc/asound.conf laid over it.
 // Without a root, or without the root's configuration, a host has no codec:
 // the host's own sound card is never touched.
+//
+// The mixer needs ALSA's global configuration only while it attaches: the
+// tree is freed once taken (read again if the mixer is opened again).
 int Attach(snd_mixer_t* handle) {
-    if (!BoardIsHost()) return snd_mixer_attach(handle, "default");
+    if (!BoardIsHost()) {
+        const int err = snd_mixer_attach(handle, "default");
+        snd_config_update_free_global();
+        return err;
+    }
     const std::string path = BoardPath("/etc/asound.conf");
     if (BoardRoot().empty() || access(path.c_str(), R_OK) != 0) return -ENODEV;
     int err = snd_config_update();
     if (err < 0) return err;
     snd_config_t* conf = nullptr;
-    if ((err = snd_config_copy(&conf, snd_config)) < 0) return err;
+    err = snd_config_copy(&conf, snd_config);
+    snd_config_update_free_global();
+    if (err < 0) return err;
     snd_input_t* in = nullptr;
     if ((err = snd_input_stdio_open(&in, path.c_str(), "r")) < 0) {
         snd_config_delete(conf);

@@ -98,6 +98,7 @@ void* CAudio::ThreadMain(void* self) {
 }
 
 void CAudio::AudioThread() {
+    DrvDebug(0, "start Thread\n");
     while (m_run.load() != 0) {
         {
             // Until a prompt is queued or the driver stops: the pushes wake it.
@@ -106,6 +107,9 @@ void CAudio::AudioThread() {
         }
         if (m_run.load() == 0) break;
         DrvDebug(4, "run Audio Thread\n");
+        // While a direct play holds the player the queue waits a period per
+        // pass, instead of passes back to back.
+        if (m_status.load() != 0 && !StopWait(2)) break;
         PlayNext();
         m_period.store(2);
     }
@@ -345,8 +349,8 @@ void CAudio::Pop(Entry* out, bool claim) {
     RemoveAt(0);
     // Starting from here, before the queue looks empty: a wait never sees
     // the queue drained and the player idle while a taken prompt is still
-    // to start.
-    if (claim && out->volume > 0) m_status.store(2);
+    // to start. An entry that is not played (no id, no volume) claims nothing.
+    if (claim && out->id >= 0 && out->volume > 0) m_status.store(2);
     DrvDebug(4, "[QUEUE] Pop - top:%d, id:%d, volume:%d\n", m_top, out->id, out->volume);
 }
 

@@ -92,13 +92,15 @@ int CDriverCommon::SwitchThread(int on) {
 
 int CDriverCommon::IsEnable() { return m_enable.load(); }
 
-int CDriverCommon::StartThread(int periodMs, void* (*entry)(void*)) {
+int CDriverCommon::StartThread(int periodMs, void* (*entry)(void*), int index) {
     m_period.store(periodMs);
     m_run.store(1);
     m_lastWake = Clock_GetSystemElapseMSEC();
+    char which[16] = "";
+    if (index >= 0) snprintf(which, sizeof which, "%dth ", index);
     m_createError = pthread_create(&m_thread, nullptr, entry, this);
     if (m_createError != 0) {
-        DrvDebug(-1, "thread - create error:%d(%s)\n", m_createError, strerror(m_createError));
+        DrvDebug(-1, "%sthread - create error:%d(%s)\n", which, m_createError, strerror(m_createError));
         m_run.store(0);
         return 0;
     }
@@ -107,11 +109,11 @@ int CDriverCommon::StartThread(int periodMs, void* (*entry)(void*)) {
     char name[16];
     snprintf(name, sizeof name, "%s", GetName());
     pthread_setname_np(m_thread, name);
-    DrvDebug(0, "thread - create ok : pid - %d, tid - %ld\n", 0, static_cast<long>(m_thread));
+    DrvDebug(0, "%sthread - create ok : pid - %d, tid - %ld\n", which, 0, static_cast<long>(m_thread));
     return 1;
 }
 
-void CDriverCommon::StopThread() {
+void CDriverCommon::StopThread(bool log) {
     if (!m_threadStarted) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -123,7 +125,7 @@ void CDriverCommon::StopThread() {
     SleepMs(1);
     pthread_join(m_thread, nullptr);
     m_threadStarted = false;
-    DrvDebug(2, "thread - destroy\n");
+    if (log) DrvDebug(2, "thread - destroy\n");
 }
 
 // The wait sleeps on the run flag itself: a stop clears it and wakes the

@@ -31,11 +31,12 @@ public:
 
 protected:
     // Sets the period and the run flag and starts entry(this). Logs the
-    // result; a failure leaves the driver without a thread. Returns 1 or 0.
-    int StartThread(int periodMs, void* (*entry)(void*));
+    // result, as the index-th thread when index is 0 or more ("%dth thread -
+    // create ok ..."); a failure leaves the driver without a thread. Returns 1 or 0.
+    int StartThread(int periodMs, void* (*entry)(void*), int index = -1);
     // Under the base mutex clears the run and enable flags and signals, then
-    // joins the thread (after 1 ms) and logs "thread - destroy\n".
-    void StopThread();
+    // joins the thread (after 1 ms) and, with log, logs "thread - destroy\n".
+    void StopThread(bool log = true);
     // Waits ms on the run flag, which a stop clears and wakes, so the wait
     // ends at once on a stop without waking to look at it. False as soon as
     // the flag is clear.

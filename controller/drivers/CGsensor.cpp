@@ -29,6 +29,18 @@ constexpr size_t Count(const RegValue (&)[N]) {
     return N;
 }
 
+// The smallest and largest count of one axis's window, starting from 512
+// and -512.
+void Spread(const int16_t (&v)[kWindow], int* lo, int* hi) {
+    int16_t l = 512, h = -512;
+    for (int16_t c : v) {
+        l = c < l ? c : l;
+        h = c > h ? c : h;
+    }
+    *lo = l;
+    *hi = h;
+}
+
 }  // namespace
 
 CGsensor::CGsensor(int id, const char* name, bool thread)
@@ -291,24 +303,24 @@ int CGsensor::Cycle(time_t now) {
         m_filled = false;
         return 0;
     }
-    if (m_count < kWindow) {
-        m_window[m_count++] = s;
-        if (!m_filled) return 0;
-    } else {
-        m_window[0] = s;
-        m_count = 1;
+    if (m_count >= kWindow) {
+        m_count = 0;
         m_filled = true;
     }
+    m_windowX[m_count] = static_cast<int16_t>(s.x);
+    m_windowY[m_count] = static_cast<int16_t>(s.y);
+    m_windowZ[m_count] = static_cast<int16_t>(s.z);
+    ++m_count;
+    if (!m_filled) return 0;
     Evaluate(now);
     return 0;
 }
 
 void CGsensor::Evaluate(time_t now) {
-    Sample lo{512, 512, 512}, hi{-512, -512, -512};
-    for (const Sample& w : m_window) {
-        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
-        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
-    }
+    Sample lo, hi;
+    Spread(m_windowX, &lo.x, &hi.x);
+    Spread(m_windowY, &lo.y, &hi.y);
+    Spread(m_windowZ, &lo.z, &hi.z);
     m_gapX = abs(hi.x - lo.x);
     m_gapY = abs(hi.y - lo.y);
     m_gapZ = abs(hi.z - lo.z);

@@ -100,7 +100,9 @@ private:
     CI2cDevice* m_chip = nullptr;
     Sample m_sample{0, 0, 0};
     int m_gapX = 0, m_gapY = 0, m_gapZ = 0;
-    Sample m_window[100] = {};
+    // The sample window by axis (10-bit counts), so the spread of each axis
+    // is one pass over a short array.
+    int16_t m_windowX[100] = {}, m_windowY[100] = {}, m_windowZ[100] = {};
     int m_count = 0;
     bool m_filled = false;
     int m_impact = 0;

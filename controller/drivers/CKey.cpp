@@ -158,9 +158,11 @@ void* CKey::KeyThreadMain(void* self) {
 }
 
 void CKey::KeyThread() {
+    DrvDebug(0, "start Thread\n");
     while (DeadlineWait()) {
         if (m_enable.load() != 0 && m_count > 0) Cycle();
     }
+    DrvDebug(2, "end Thread\n");
 }
 
 void CKey::Cycle() {

@@ -45,13 +45,14 @@ std::string Stamp() {
 
 struct TextLog {
     const char* file;
-    const char* word;
+    const char* word;    // in the open, push and write lines
+    const char* opener;  // the operation named by the protect line
 };
-constexpr TextLog kLogs[] = {{"gpslog.txt", "GPS"},
-                             {"voltagelog.txt", "Voltage"},
-                             {"templog.txt", "Temperature"},
-                             {"gsensorlog.txt", "GSensor"},
-                             {"obdlog.txt", "OBD"}};
+constexpr TextLog kLogs[] = {{"gpslog.txt", "GPS", "GpsEnable"},
+                             {"voltagelog.txt", "Voltage", "VoltageEnable"},
+                             {"templog.txt", "Temperature", "TemperatureEnable"},
+                             {"gsensorlog.txt", "GSensor", "GSensorEnable"},
+                             {"obdlog.txt", "OBD", "OBDEnable"}};
 
 std::string LogPath(const char* file) { return std::string(kFolder) + "/" + file; }
 
@@ -138,8 +139,9 @@ void CLog::Write(Text which, const char* rest, const char* word) {
 int CLog::Open(Text which) {
     const char* word = kLogs[which].word;
     if (m_protect.load() >= 1) {
-        m_open[which].store(0);
-        DrvDebug(-1, "[BOOT LOG] %sEnable protect\n", which == kTemp ? "Temperature" : word);
+        // A closed log stays closed; one already open keeps its flag, so its
+        // descriptor is not lost to the close.
+        DrvDebug(-1, "[BOOT LOG] %s protect\n", kLogs[which].opener);
         return 0;
     }
     std::lock_guard<std::mutex> lock(m_files);

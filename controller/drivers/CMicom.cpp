@@ -463,8 +463,6 @@ bool CMicom::UpgradeLoop(int fd, const uint8_t* image, size_t size) {
             data[0] = kBlock - 1;
             memcpy(data + 1, image + progress, kBlock);
             data[kBlock + 1] = Xor(data, kBlock + 1);
-            int ack = -1;
-            const char* what = "write";
             if (!WriteAll(fd, cmd, 2)) {
                 // Said once while the line stays broken, not at every try.
                 if (!sendFailed) DrvDebug(-1, "[UPGRADE] write command send error - %d\n", errno);
@@ -472,20 +470,28 @@ bool CMicom::UpgradeLoop(int fd, const uint8_t* image, size_t size) {
                 continue;
             }
             sendFailed = false;
-            ack = AwaitAck(fd);
-            if (ack == kAck) {
-                what = "address";
+            const unsigned at = static_cast<unsigned>(address);
+            int ack = AwaitAck(fd);
+            if (ack != kAck) {
+                DrvDebug(-1, "[UPGRADE] write ack receive %s error\n", ack == kNack ? "NACK" : "Time-out");
+            } else {
                 if (!WriteAll(fd, addr, sizeof addr)) continue;
                 ack = AwaitAck(fd);
+                if (ack != kAck) {
+                    DrvDebug(-1, "[UPGRADE] write address(%x) ack receive %s error\n", at,
+                             ack == kNack ? "NAK" : "Time-out");
+                }
             }
             if (ack == kAck) {
-                what = "data";
                 if (!WriteAll(fd, data, sizeof data)) continue;
                 ack = AwaitAck(fd);
+                if (ack != kAck) {
+                    // The answer byte: the NACK, or none (0) after a time-out.
+                    DrvDebug(-1, "[UPGRADE] write data(%x) ack receive %s error(%x)\n", at,
+                             ack == kNack ? "NACK" : "Time-out", ack == kNack ? static_cast<unsigned>(kNack) : 0u);
+                }
             }
             if (ack != kAck) {
-                DrvDebug(-1, "[UPGRADE] %s(%x) ack receive %s error\n", what, static_cast<unsigned>(address),
-                         ack == kNack ? "NACK" : "Time-out");
                 // The whole image again from the start.
                 tcflush(fd, TCIOFLUSH);
                 address = kFlashBase;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BoardPath.h"
+#include "CLog.h"
 #include "appprocess.h"
 #include "setting.h"
 
@@ -253,8 +254,7 @@ int CObd::ParseObdMessage(const char* line) {
         DrvDebug(0, "Unknown OBD Message 2:%s\n", line);
         return 16;
     }
-    // The log driver has no OBD line log to hand the raw line to yet: the
-    // switch and the driver are kept for it.
+    if (m_logOn == 1 && m_log != nullptr) m_log->OBDPush(line);
     const std::string name = text.substr(0, eq);
     // The value without the line end ("=" may sit in the line end's place).
     const std::string val = eq + 1 <= text.size() - 2 ? text.substr(eq + 1, text.size() - 2 - (eq + 1)) : "";

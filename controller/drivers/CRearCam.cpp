@@ -69,7 +69,7 @@ int CRearCam::Create() {
         m_period.store(100);
         return CDriverCommon::Create();
     }
-    const int ok = StartThread(100, &CRearCam::HDThreadMain);
+    const int ok = StartThread(100, &CRearCam::HDThreadMain, 0);
     DrvDebug(0, "Total RearCam Thread:%d\n", ok);
     return ok;
 }
@@ -77,7 +77,7 @@ int CRearCam::Create() {
 int CRearCam::Destroy() {
     SetPower(0);
     if (ThreadRunning()) {
-        StopThread();
+        StopThread(false);
         DrvDebug(2, "thread - destroy. total:%d\n", 1);
         return 1;
     }

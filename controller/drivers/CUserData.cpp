@@ -1,7 +1,5 @@
 #include "CUserData.h"
 
-#include <sys/time.h>
-
 #include "BoardClock.h"
 #include "CBattery.h"
 #include "CGps.h"
@@ -46,11 +44,11 @@ int CUserData::Wait(int ms) { return StepWait(ms) ? 1 : 0; }
 
 USERDATA_SAMPLE CUserData::Sample() {
     USERDATA_SAMPLE s{};
-    // The board's wall clock, with the host's microseconds.
-    struct timeval tv {};
-    gettimeofday(&tv, nullptr);
-    s.sec = static_cast<int32_t>(BoardWallTime());
-    s.usec = static_cast<int32_t>(tv.tv_usec);
+    // Seconds and microseconds of one reading of the board's wall clock.
+    const int64_t us = BoardWallTimeUs();
+    const int64_t sec = us >= 0 ? us / 1000000 : -((-us + 999999) / 1000000);
+    s.sec = static_cast<int32_t>(sec);
+    s.usec = static_cast<int32_t>(us - sec * 1000000);
     if (CTemp* temp = tempDrv) s.temperature = temp->GetTemperature();
     if (CBattery* battery = batteryDrv) {
         s.volts = battery->GetVoltage();

@@ -179,6 +179,8 @@ int CNmeaParser::ParseSentence(const char* text) {
         if (!RmcInRange(rec, f)) {
             Log(1, "RMC out of range, dropped: time %s, lat %s, lon %s, date %s\n", Field(f, 1), Field(f, 3),
                 Field(f, 5), Field(f, 9));
+            // Not taken: the fix it may have stood for ends as with a "V".
+            rmcOk = 0;
             return 1;
         }
         received = 1;

@@ -2,15 +2,22 @@
 // the events it posts taken from the controller's queue, its answers and
 // forwards read back from the message queue.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppIpcThread.h"
@@ -356,3 +363,43 @@ TEST_F(IpcAppThread, BackDoorAndStopWithinAReceive) {
 }
 
 }  // namespace
+
+// The level of the message threads stays theirs: a thread or a process
+// started from one begins at the normal level.
+TEST(PromptThread, RaisedForTheCallerOnlyNotForWhatItStarts) {
+    auto nice = [](pid_t tid) {
+        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::istringstream in(s.substr(s.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; in >> field; ++i) {
+            if (i == 19) return std::stoi(field);
+        }
+        return 99;
+    };
+    const int own = nice(static_cast<pid_t>(syscall(SYS_gettid)));
+    int raised = 99, threadStarted = 99, childStarted = 99;
+    std::thread t([&] {
+        AppPromptThread();
+        raised = nice(static_cast<pid_t>(syscall(SYS_gettid)));
+        std::thread inner([&] { threadStarted = getpriority(PRIO_PROCESS, 0); });
+        inner.join();
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int n = getpriority(PRIO_PROCESS, 0);
+            _exit(write(fds[1], &n, sizeof n) == sizeof n ? 0 : 1);
+        }
+        waitpid(child, nullptr, 0);
+        ASSERT_EQ(read(fds[0], &childStarted, sizeof childStarted), static_cast<ssize_t>(sizeof childStarted));
+        close(fds[0]);
+        close(fds[1]);
+    });
+    t.join();
+    if (raised == 0) GTEST_SKIP() << "no right to raise a thread's level here";
+    EXPECT_EQ(raised, -10);
+    EXPECT_EQ(threadStarted, 0);
+    EXPECT_EQ(childStarted, 0);
+    EXPECT_EQ(nice(static_cast<pid_t>(syscall(SYS_gettid))), own) << "the test's own thread";
+}

@@ -31,17 +31,19 @@ struct Seen {
     struct timespec mtime {};
     ino_t inode = 0;
     Anchor anchor;
-    int64_t lastMs = 0;  // the latest time this process handed out under this anchor
+    int64_t lastUs = 0;  // the latest time this process handed out under this anchor
 };
 
 std::mutex gMutex;
 Seen gSeen;
 
-int64_t HostMs() {
+int64_t HostUs() {
     struct timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+int64_t HostMs() { return HostUs() / 1000; }
 
 double EnvSpeed() {
     const char* env = getenv("BB_SIM_SPEED");
@@ -77,11 +79,15 @@ int64_t ChangeToken() {
     return (clock << 32) | values;
 }
 
-int64_t At(const Anchor& a, int64_t hostMs) {
+// The board's time in microseconds at a host time in microseconds.
+int64_t At(const Anchor& a, int64_t hostUs) {
     // A host clock set back never takes the board's before its anchor.
-    if (hostMs <= a.hostMs) return a.boardMs;
-    return a.boardMs + static_cast<int64_t>(static_cast<double>(hostMs - a.hostMs) * a.speed);
+    const int64_t from = a.hostMs * 1000;
+    if (hostUs <= from) return a.boardMs * 1000;
+    return a.boardMs * 1000 + static_cast<int64_t>(static_cast<double>(hostUs - from) * a.speed);
 }
+
+int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
 // Written beside and renamed, so a reader sees the old anchor or the new one.
 void WriteLocked(const Anchor& a) {
@@ -106,7 +112,7 @@ void WriteLocked(const Anchor& a) {
     gSeen.path = path;
     gSeen.token = token;
     gSeen.anchor = a;
-    gSeen.lastMs = 0;
+    gSeen.lastUs = 0;
 }
 
 // The anchor in force, read again only when the file changed. Until a
@@ -160,25 +166,28 @@ const Anchor& LoadLocked() {
     gSeen.mtime = st.st_mtim;
     gSeen.inode = st.st_ino;
     gSeen.anchor = a;
-    gSeen.lastMs = 0;
+    gSeen.lastUs = 0;
     return gSeen.anchor;
 }
 
+// In microseconds; never before what this process handed out last.
 int64_t NowLocked() {
     const Anchor& a = LoadLocked();
-    int64_t now = At(a, HostMs());
-    if (now < gSeen.lastMs) now = gSeen.lastMs;
-    gSeen.lastMs = now;
+    int64_t now = At(a, HostUs());
+    if (now < gSeen.lastUs) now = gSeen.lastUs;
+    gSeen.lastUs = now;
     return now;
 }
 
 }  // namespace
 
-int64_t BoardWallTimeMs() {
-    if (!HasClock()) return HostMs();
+int64_t BoardWallTimeUs() {
+    if (!HasClock()) return HostUs();
     std::lock_guard<std::mutex> lock(gMutex);
     return NowLocked();
 }
+
+int64_t BoardWallTimeMs() { return FloorDiv(BoardWallTimeUs(), 1000); }
 
 time_t BoardWallTime() {
     const int64_t ms = BoardWallTimeMs();
@@ -195,7 +204,7 @@ void BoardClockStart() {
     if (!HasClock()) return;
     std::lock_guard<std::mutex> lock(gMutex);
     Anchor a;
-    a.boardMs = NowLocked();
+    a.boardMs = FloorDiv(NowLocked(), 1000);
     a.hostMs = HostMs();
     a.speed = EnvSpeed();
     WriteLocked(a);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <ctime>
 
-// The board's wall time in seconds, and in milliseconds.
+// The board's wall time in seconds, in milliseconds and in microseconds
+// (one reading gives both parts of a time stamp).
 time_t BoardWallTime();
 int64_t BoardWallTimeMs();
+int64_t BoardWallTimeUs();
 // Sets the board's wall time. On a host: journaled and kept in the anchor.
 // Returns true on success.
 bool BoardSetWallTime(time_t t);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BoardChange.h"
 #include "BoardI2cChip.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-// Every chip of every bus, and which descriptor belongs to which bus.
 // A bus table as last read, and which file it was read from: boardctl writes a
 // table beside the old one and renames it, so a new table is a new file.
 struct Table {
@@ -39,18 +39,50 @@ struct ShockSeen {
     int64_t count = -1;
 };
 
+// Where a message to an address goes: a chip and the address's offset from
+// the chip's own, as of a generation of the chips.
+struct Route {
+    uint64_t generation = 0;
+    BoardI2cChip* chip = nullptr;
+    int offset = 0;
+};
+
+// One bus: its table, its chips, the routes of its addresses, and the host
+// path of its device under the root it was last opened in.
+struct Bus {
+    std::string path;
+    Table table;
+    ShockSeen shockSeen;
+    std::map<int, std::unique_ptr<BoardI2cChip>> chips;
+    Route routes[128];
+    std::string hostRoot, hostPath;
+};
+
 struct Buses {
     std::recursive_mutex mutex;
-    std::map<std::string, ShockSeen> shockSeen;
-    std::map<std::string, std::map<int, std::unique_ptr<BoardI2cChip>>> chips;
-    std::map<int, std::string> openBus;
-    std::map<std::string, Table> tables;
+    std::map<std::string, Bus> buses;
+    // The bus of each open descriptor, indexed by descriptor.
+    std::vector<Bus*> openBus;
     std::set<std::string> clashes;
+    // Moves whenever a chip is made or taken off a bus: the routes are
+    // looked up again.
+    uint64_t generation = 1;
+    Bus* last = nullptr;  // the bus of the last lookup by path
 };
 
 Buses& TheBuses() {
     static Buses* b = new Buses;  // outlives the driver threads at exit
     return *b;
+}
+
+Bus& BusOf(const char* path) {
+    Buses& b = TheBuses();
+    // A driver opens the same bus again and again.
+    if (b.last != nullptr && b.last->path == path) return *b.last;
+    Bus& bus = b.buses[path];
+    if (bus.path.empty()) bus.path = path;
+    b.last = &bus;
+    return bus;
 }
 
 // "<hex address> <model>" lines: address -> model, first one wins.
@@ -83,13 +115,16 @@ std::map<int, std::string> ParseTable(const std::string& bus, const std::string&
 }
 
 // The chip the table names at addr, made or kept; null when none is named.
-BoardI2cChip* ChipAt(const std::string& bus, const std::map<int, std::string>& table, int addr) {
-    auto& chips = TheBuses().chips[bus];
+BoardI2cChip* ChipAt(Bus& bus, const std::map<int, std::string>& table, int addr) {
+    auto& chips = bus.chips;
     auto named = table.find(addr);
     auto have = chips.find(addr);
     if (named == table.end()) {
         // A chip taken off the bus starts from power-on when it comes back.
-        if (have != chips.end()) chips.erase(have);
+        if (have != chips.end()) {
+            chips.erase(have);
+            ++TheBuses().generation;
+        }
         return nullptr;
     }
     if (have != chips.end() && have->second->Model() == named->second) return have->second.get();
@@ -97,7 +132,32 @@ BoardI2cChip* ChipAt(const std::string& bus, const std::map<int, std::string>& t
     if (chip == nullptr) return nullptr;
     BoardI2cChip* p = chip.get();
     chips[addr] = std::move(chip);
+    ++TheBuses().generation;
     return p;
+}
+
+// Where a message to addr goes on the bus with its current table: the chip
+// named there, or one named below it whose span takes in addr. Kept until a
+// chip is made or taken off, or the table is read again.
+const Route& RouteOf(Bus& bus, int addr) {
+    Route& r = bus.routes[addr & 0x7f];
+    if (r.generation == TheBuses().generation) return r;
+    const std::map<int, std::string>& table = bus.table.chips;
+    BoardI2cChip* chip = ChipAt(bus, table, addr);
+    int offset = 0;
+    for (int base = addr - 1; chip == nullptr && base >= 0 && base >= addr - 7; --base) {
+        if (table.count(base) == 0) continue;
+        BoardI2cChip* below = ChipAt(bus, table, base);
+        if (below != nullptr && below->AddressSpan() > addr - base) {
+            chip = below;
+            offset = addr - base;
+        }
+    }
+    // The lookups above may have made chips: the route is stamped after them.
+    r.chip = chip;
+    r.offset = offset;
+    r.generation = TheBuses().generation;
+    return r;
 }
 
 std::string ReadTable(int fd) {
@@ -118,20 +178,21 @@ std::string ReadTable(int fd) {
 // An outside shock waiting for the bus: taken once, felt by each chip.
 // The mark is a board value that boardctl sets, so the bus looks for it only
 // when the values' count moved (or always, where the root has no counters).
-void TakeShock(const std::string& bus, const std::map<int, std::string>& table, int64_t count) {
-    ShockSeen& seen = TheBuses().shockSeen[bus];
-    if (count >= 0 && count == seen.count && seen.root == BoardRoot()) return;
-    const std::string path = BoardI2cShockPath(bus.c_str());
+void TakeShock(Bus& bus, int64_t count, const std::string& root) {
+    ShockSeen& seen = bus.shockSeen;
+    if (count >= 0 && count == seen.count && seen.root == root) return;
+    const std::string path = BoardI2cShockPath(bus.path.c_str());
     if (BoardAccess(path.c_str(), F_OK) != 0) {
-        seen = {BoardRoot(), count};
+        seen = {root, count};
         return;
     }
     std::string text;
     // A mark that could not be taken is looked for again at the next transfer.
     if (!BoardReadText(path.c_str(), &text, 64) || BoardUnlink(path.c_str()) != 0) return;
-    seen = {BoardRoot(), count};
+    seen = {root, count};
     const double g = atof(text.c_str());
-    BoardJournal("i2c %s: shock %.2f g", bus.c_str(), g);
+    BoardJournal("i2c %s: shock %.2f g", bus.path.c_str(), g);
+    const std::map<int, std::string> table = bus.table.chips;
     for (const auto& entry : table) {
         if (BoardI2cChip* chip = ChipAt(bus, table, entry.first)) chip->Shock(static_cast<int>(g * 256.0));
     }
@@ -140,23 +201,24 @@ void TakeShock(const std::string& bus, const std::map<int, std::string>& table, 
 // The bus's table, read again only when its file changed. A table is a board
 // value, so while the values' count stands the file is not looked at; when it
 // moved (or the root has no counters) an unchanged file costs one fstat.
-const std::map<int, std::string>& TableOf(const std::string& bus, int fd, int64_t count) {
-    Table& t = TheBuses().tables[bus];
-    if (count >= 0 && count == t.count && t.root == BoardRoot()) return t.chips;
+void LoadTable(Bus& bus, int fd, int64_t count, const std::string& root) {
+    Table& t = bus.table;
+    if (count >= 0 && count == t.count && t.root == root) return;
     t.count = count;
-    t.root = BoardRoot();
+    t.root = root;
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     if (known && st.st_dev == t.dev && st.st_ino == t.ino && st.st_size == t.size &&
         st.st_mtim.tv_sec == t.mtime.tv_sec && st.st_mtim.tv_nsec == t.mtime.tv_nsec) {
-        return t.chips;
+        return;
     }
-    t.chips = ParseTable(bus, ReadTable(fd));
+    t.chips = ParseTable(bus.path, ReadTable(fd));
     t.dev = known ? st.st_dev : 0;
     t.ino = known ? st.st_ino : 0;
     t.size = known ? st.st_size : -1;
     t.mtime = known ? st.st_mtim : timespec{};
-    return t.chips;
+    // Routes follow the new table.
+    ++TheBuses().generation;
 }
 
 }  // namespace
@@ -169,19 +231,31 @@ std::string BoardI2cShockPath(const char* busPath) {
 }
 
 int BoardI2cOpen(const char* busPath) {
-    const int fd = BoardOpen(busPath, O_RDWR | O_CLOEXEC);
-    if (fd < 0 || !BoardIsHost()) return fd;
+    if (!BoardIsHost() || busPath == nullptr) return BoardOpen(busPath, O_RDWR | O_CLOEXEC);
     Buses& b = TheBuses();
+    const std::string& root = BoardRoot();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
-    b.openBus[fd] = busPath;
+    Bus& bus = BusOf(busPath);
+    int fd;
+    if (!root.empty() && bus.hostRoot == root && !bus.hostPath.empty()) {
+        // The device's host path as mapped at the bus's last open in this root.
+        fd = open(bus.hostPath.c_str(), O_RDWR | O_CLOEXEC);
+    } else {
+        fd = BoardOpen(busPath, O_RDWR | O_CLOEXEC);
+        bus.hostRoot = root;
+        bus.hostPath = root.empty() ? std::string() : BoardPath(busPath);
+    }
+    if (fd < 0) return fd;
+    if (static_cast<size_t>(fd) >= b.openBus.size()) b.openBus.resize(static_cast<size_t>(fd) + 16, nullptr);
+    b.openBus[static_cast<size_t>(fd)] = &bus;
     return fd;
 }
 
 int BoardI2cClose(int fd) {
-    if (BoardIsHost()) {
+    if (BoardIsHost() && fd >= 0) {
         Buses& b = TheBuses();
         std::lock_guard<std::recursive_mutex> lock(b.mutex);
-        b.openBus.erase(fd);
+        if (static_cast<size_t>(fd) < b.openBus.size()) b.openBus[static_cast<size_t>(fd)] = nullptr;
     }
     return close(fd);
 }
@@ -193,30 +267,21 @@ int BoardI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data) {
         return -1;
     }
     Buses& b = TheBuses();
+    // The board values' count (taken before either file is looked at).
+    const int64_t count = BoardChangeCount(BoardChange::kValues);
+    const std::string& root = BoardRoot();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
-    auto bus = b.openBus.find(fd);
-    if (bus == b.openBus.end()) {
+    Bus* bus = fd >= 0 && static_cast<size_t>(fd) < b.openBus.size() ? b.openBus[static_cast<size_t>(fd)] : nullptr;
+    if (bus == nullptr) {
         errno = ENOTTY;
         return -1;
     }
-    // The board values' count (taken before either file is looked at).
-    const int64_t count = BoardChangeCount(BoardChange::kValues);
-    const std::map<int, std::string>& table = TableOf(bus->second, fd, count);
-    TakeShock(bus->second, table, count);
+    LoadTable(*bus, fd, count, root);
+    TakeShock(*bus, count, root);
     for (unsigned i = 0; i < data->nmsgs; ++i) {
         const i2c_msg& m = data->msgs[i];
-        int offset = 0;
-        BoardI2cChip* chip = ChipAt(bus->second, table, m.addr);
-        // An address inside the span of a chip named below it.
-        for (int base = m.addr - 1; chip == nullptr && base >= 0 && base >= m.addr - 7; --base) {
-            if (table.count(base) == 0) continue;
-            BoardI2cChip* below = ChipAt(bus->second, table, base);
-            if (below != nullptr && below->AddressSpan() > m.addr - base) {
-                chip = below;
-                offset = m.addr - base;
-            }
-        }
-        const bool ok = chip != nullptr && chip->Access(offset, (m.flags & I2C_M_RD) != 0, m.buf, m.len);
+        const Route& r = RouteOf(*bus, m.addr);
+        const bool ok = r.chip != nullptr && r.chip->Access(r.offset, (m.flags & I2C_M_RD) != 0, m.buf, m.len);
         if (!ok) {
             errno = ENXIO;
             return -1;
@@ -230,7 +295,7 @@ BoardI2cChip* BoardI2cFindChip(const char* busPath, int address) {
     if (!BoardReadText(busPath, &text, 16384)) return nullptr;
     Buses& b = TheBuses();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
-    return ChipAt(busPath, ParseTable(busPath, text), address);
+    return ChipAt(BusOf(busPath), ParseTable(busPath, text), address);
 }
 
 void BoardI2cShockBus(const char* busPath) {
@@ -238,17 +303,18 @@ void BoardI2cShockBus(const char* busPath) {
     if (!BoardReadText(busPath, &text, 16384)) return;
     Buses& b = TheBuses();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
+    Bus& bus = BusOf(busPath);
     const std::map<int, std::string> table = ParseTable(busPath, text);
     for (const auto& entry : table) {
-        if (BoardI2cChip* chip = ChipAt(busPath, table, entry.first)) chip->Shock();
+        if (BoardI2cChip* chip = ChipAt(bus, table, entry.first)) chip->Shock();
     }
 }
 
 void BoardI2cTimePassed(long long seconds) {
     Buses& b = TheBuses();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
-    for (auto& bus : b.chips) {
-        for (auto& chip : bus.second) chip.second->TimePassed(seconds);
+    for (auto& bus : b.buses) {
+        for (auto& chip : bus.second.chips) chip.second->TimePassed(seconds);
     }
 }
 

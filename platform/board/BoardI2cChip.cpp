@@ -77,11 +77,11 @@ void BoardI2cChip::PutLowPair(uint8_t* p, int v) {
 
 bool BoardI2cChip::DataByte(int reg, int first, void (*put)(uint8_t*, int), int a, int b, int c, uint8_t* out) {
     if (reg < first || reg >= first + 6) return false;
-    uint8_t block[6];
-    put(block, a);
-    put(block + 2, b);
-    put(block + 4, c);
-    *out = block[reg - first];
+    // Only the pair that holds the byte.
+    const int at = reg - first;
+    uint8_t pair[2];
+    put(pair, at < 2 ? a : (at < 4 ? b : c));
+    *out = pair[at & 1];
     return true;
 }
 

@@ -4,11 +4,17 @@
 // file cannot be read whole.
 #include "history.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "TestBoard.h"
@@ -53,6 +59,25 @@ struct Writer {
 };
 
 const HISTORY_INIT_INFO kInit = {{1, 4, 180, 1, 0}};
+
+// Descriptors of this process open on files whose path starts with prefix.
+int OpenOn(const std::string& prefix) {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = d != nullptr ? readdir(d) : nullptr) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+        if (len > 0 && std::string(target, static_cast<size_t>(len)).compare(0, prefix.size(), prefix) == 0) ++n;
+    }
+    if (d != nullptr) closedir(d);
+    return n;
+}
+
+bool Exists(const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0;
+}
 
 }  // namespace
 
@@ -121,5 +146,78 @@ TEST(History, AFormatKeepsTheDatabasesThroughTheBackup) {
     EXPECT_EQ(history_restore(), 0);
     EXPECT_EQ(history_set_drive(0, 0, 0), 0);
     EXPECT_EQ(Rows(drive, "SELECT drive FROM drive ORDER BY rowid"), "1|0");
+    history_terminate();
+}
+
+TEST(History, OneConnectionStaysOpenWhileRowsAreAddedAndTheFileIsWholeAfterTheStop) {
+    bbtest::TestBoard board;
+    const std::string drive = board.Path(kHistoryDrivePath);
+    ASSERT_EQ(history_init(&kInit), 0);
+    ASSERT_EQ(history_set_drive(1, 0, 0), 0);
+    const int open = OpenOn(drive);
+    EXPECT_GE(open, 1);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(history_set_drive(i % 2, 0, 0), 0);
+    EXPECT_EQ(OpenOn(drive), open) << "no connection opened per row";
+    EXPECT_EQ(Rows(drive, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Rows(drive, "SELECT count(*) FROM drive"), "201");
+
+    // The download's sync puts every row into the database file itself: a
+    // copy of that file alone holds them all.
+    ASSERT_EQ(history_sync_drive(), 0);
+    const std::string copy = board.Path("/tmp/copy.db");
+    {
+        std::ifstream in(drive, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    EXPECT_EQ(Rows(copy, "SELECT count(*) FROM drive"), "201");
+
+    // The recording's stop: connection ended, no log left beside the file.
+    history_suspend();
+    EXPECT_EQ(OpenOn(drive), 0);
+    EXPECT_FALSE(Exists(drive + "-wal"));
+    EXPECT_EQ(Rows(drive, "PRAGMA integrity_check"), "ok");
+    history_terminate();
+}
+
+TEST(History, AWriterKilledAtAnyPointLeavesAWholeDatabaseWithEveryRowItCommitted) {
+    bbtest::TestBoard board;
+    const std::string drive = board.Path(kHistoryDrivePath);
+    std::mt19937 rng(7);
+    long committed = 0;
+    for (int round = 0; round < 6; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            history_init(&kInit);
+            // Each row acknowledged once its call says it is written.
+            for (;;) {
+                if (history_set_drive(1, 0, 0) == 0 && write(fds[1], "x", 1) != 1) _exit(1);
+            }
+        }
+        close(fds[1]);
+        const long want = std::uniform_int_distribution<long>(20, 300)(rng);
+        long acked = 0;
+        char c;
+        while (acked < want && read(fds[0], &c, 1) == 1) ++acked;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        while (read(fds[0], &c, 1) == 1) ++acked;
+        close(fds[0]);
+        committed += acked;
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Rows(drive, "PRAGMA integrity_check"), "ok");
+        // Every acknowledged row, and at most the one in flight more.
+        const long rows = std::stol(Rows(drive, "SELECT count(*) FROM drive"));
+        EXPECT_GE(rows, committed);
+        EXPECT_LE(rows, committed + 1);
+        committed = rows;
+    }
+    // A new start goes on with the same file.
+    ASSERT_EQ(history_init(&kInit), 0);
+    EXPECT_EQ(history_set_drive(0, 1, 0), 0);
+    EXPECT_EQ(Rows(drive, "SELECT count(*) FROM drive"), std::to_string(committed + 1));
     history_terminate();
 }

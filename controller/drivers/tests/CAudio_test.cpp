@@ -109,6 +109,31 @@ TEST_F(Audio, TheThreadPlaysInOrderAndAnUrgentPromptWaitsForTheOneThatPlays) {
     EXPECT_EQ(a.WaitStop(), 1) << "idle and empty: at once";
 }
 
+TEST_F(Audio, AnEntryWithANegativeIdOrNoVolumeIsSkippedAndThePromptsBehindItPlay) {
+    Tone(Wav(4), 50);
+    {
+        CAudio a(0, nullptr, "Audio Driver", false);
+        for (const AUDIO_PLAY_INFO& bad : {One(-2), One(-100, 80), One(3, -5)}) {
+            a.Play(bad);
+            EXPECT_EQ(a.PlayNext(), 0);
+            EXPECT_EQ(a.GetStatus(), 0) << bad.id[0];
+        }
+    }
+    setenv("BB_DEBUG_AUDIO", "2", 1);
+    CAudio a(0, nullptr, "Audio Driver");
+    unsetenv("BB_DEBUG_AUDIO");
+    EXPECT_TRUE(WaitLogged("[Audio Driver] start Thread\n"));
+    a.Play(One(-2));
+    a.Play(One(-7, 100));
+    a.Play(One(4));
+    ASSERT_EQ(a.WaitStopFast(), 1);
+    EXPECT_EQ(Played(), (std::vector<std::string>{Wav(4)}));
+    EXPECT_EQ(a.GetStatus(), 0);
+    EXPECT_EQ(a.GetQueueCount(), 0);
+    a.Destroy();
+    EXPECT_TRUE(Logged("[Audio Driver] end Thread\n"));
+}
+
 TEST_F(Audio, AMutedSpeakerIsHeardAtThePromptsLevelAndSilentAfterwards) {
     CSpeaker s(13, "Speaker Driver");
     s.Mute();

@@ -118,6 +118,26 @@ TEST_F(Gps, AFixNeedsAGsaFixAndOnlyA3dFixWithADateSynchronisesTheClock) {
     EXPECT_EQ(gps.GetStatus(), 1) << "a lost fix falls back to connected";
 }
 
+TEST_F(Gps, AReceiverSendingOnlyRejectedRmcSentencesLosesItsFix) {
+    CGps gps(3, "GPS Driver");
+    gps.SetPower(1);
+    Feed(gps, kGsa3);
+    Feed(gps, Rmc());
+    ASSERT_EQ(gps.GetStatus(), 2);
+    Posted();
+    // Latitude 95 degrees: checksum-valid, out of range.
+    const std::string bad = Sentence("GPRMC,080115.00,A,9533.9121,N,12659.0633,E,032.4,46.5,140326,,,A");
+    for (int i = 0; i < 3; ++i) Feed(gps, bad);
+    EXPECT_EQ(gps.GetStatus(), 2);
+    Feed(gps, bad);
+    EXPECT_EQ(gps.GetStatus(), 1) << "the fourth chunk without a usable fix";
+    EXPECT_EQ(Ids(), std::vector<int>{APP_MSG_ID_UI_GPS_CONNECT});
+    float lat = 0, lon = 0, speed = 1;
+    gps.GetPosition(&lat, &lon, &speed);
+    EXPECT_FLOAT_EQ(lat, 3733.9121f) << "the last taken fix stays";
+    EXPECT_EQ(speed, 0.0f);
+}
+
 TEST_F(Gps, OneSentenceOfAChunkIsUsedAndTheRmcComesFirst) {
     CGps gps(3, "GPS Driver");
     gps.SetPower(1);

@@ -175,7 +175,10 @@ TEST_F(Keys, TheTableIsCappedAndAnEmptyTableRefusesToRun) {
 }
 
 TEST_F(Keys, TheThreadPostsAPressWhileEnabled) {
+    setenv("BB_DEBUG_KEY", "2", 1);
     CKey k(4, "Key Driver", nullptr, static_cast<int>(kUnitKeys.size()), kUnitKeys.data());
+    unsetenv("BB_DEBUG_KEY");
+    EXPECT_TRUE(WaitLogged("[Key Driver] start Thread\n"));
     EXPECT_EQ(k.Enable(), 1);
     Posted();
     Line(200, true);
@@ -189,6 +192,8 @@ TEST_F(Keys, TheThreadPostsAPressWhileEnabled) {
         },
         std::chrono::seconds(5));
     EXPECT_EQ(got, (Words{{kUp, 0x1000002}}));
+    k.Destroy();
+    EXPECT_TRUE(Logged("[Key Driver] end Thread\n"));
 }
 
 }  // namespace

@@ -157,10 +157,29 @@ TEST_F(Log, WhileProtectedNothingIsOpenedWrittenOrClosed) {
     const std::string before = board.Read(kBootLog);
     log.BootLogPush(0, 1, 0);
     EXPECT_EQ(board.Read(kBootLog), before);
-    EXPECT_EQ(log.VoltageEnable(), 0);
-    EXPECT_TRUE(Logged("[BOOT LOG] VoltageEnable protect\n"));
+    const struct {
+        int (CLog::*open)();
+        int (CLog::*isOpen)();
+        const char* line;
+    } kOpens[] = {
+        {&CLog::GpsEnable, &CLog::IsGpsLogOpen, "[BOOT LOG] GpsEnable protect\n"},
+        {&CLog::VoltageEnable, &CLog::IsVoltageLogOpen, "[BOOT LOG] VoltageEnable protect\n"},
+        {&CLog::TemperatureEnable, &CLog::IsTemperatureLogOpen, "[BOOT LOG] TemperatureEnable protect\n"},
+        {&CLog::GSensorEnable, &CLog::IsGSensorLogOpen, "[BOOT LOG] GSensorEnable protect\n"},
+        {&CLog::OBDEnable, &CLog::IsOBDLogOpen, "[BOOT LOG] OBDEnable protect\n"},
+    };
+    for (const auto& o : kOpens) {
+        EXPECT_EQ((log.*o.open)(), 0) << o.line;
+        EXPECT_TRUE(Logged(o.line));
+    }
+    // Only the log open before the protection is open, and it stays so for
+    // the close once the protection ends.
+    for (const auto& o : kOpens) EXPECT_EQ((log.*o.isOpen)(), o.open == &CLog::GpsEnable ? 1 : 0) << o.line;
     log.LogClose();
     EXPECT_TRUE(Logged("[BOOT LOG] LogClose protect\n"));
     EXPECT_EQ(log.IsGpsLogOpen(), 1) << "left open";
     log.LogProtect(0);
+    log.LogClose();
+    EXPECT_EQ(log.IsLogOpen(), 0);
+    EXPECT_NE(board.Read("/mnt/mmc/CONFIG/gpslog.txt").find("] End\r\n"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -68,8 +69,12 @@ TEST(MicomFrame, BytesChecksumAndSequence) {
     }
 }
 
+struct Bootloader;
+
 class MicomTest : public DriverFixture {
 protected:
+    // The update of image from the card against boot, to its end.
+    bool UpdateEnds(Bootloader& boot, const Bytes& image);
     bbtest::TestBoard board;
     PtyPeer peer{board, "/dev/ttyAMA2"};
 };
@@ -137,6 +142,10 @@ TEST_F(MicomTest, TheQueueKeepsTwentyAndRefusesUnknownCommands) {
 struct Bootloader {
     std::map<uint32_t, Bytes> blocks;
     std::atomic<bool> went{false};
+    // The n-th write command, address or data block (from 0) answered NACK.
+    std::set<int> nackCommand, nackAddress, nackData;
+    // The low address byte of each block taken, in order.
+    std::vector<uint8_t> order;
 
     void Run(PtyPeer& peer, int dieAfter) {
         for (;;) {
@@ -150,21 +159,35 @@ struct Bootloader {
         ack();
         if (peer.Read(2) != (Bytes{0x00, 0xFF})) return;
         peer.Write(Bytes{0x79, 0x02, 0x31, 0x00, 0x01, 0x02, 0x79});
-        int written = 0;
+        auto nack = [&] { peer.Write(Bytes{0x1F}); };
+        int written = 0, commands = 0, addresses = 0, datas = 0;
         for (;;) {
             const Bytes cmd = peer.Read(2);
             if (cmd == Bytes{0x21, 0xDE}) break;
             if (cmd != (Bytes{0x31, 0xCE})) return;
+            if (nackCommand.count(commands++) != 0) {
+                nack();
+                continue;
+            }
             ack();
             const Bytes addr = peer.Read(5);
             if (addr.size() != 5 || (addr[0] ^ addr[1] ^ addr[2] ^ addr[3]) != addr[4]) return;
+            if (nackAddress.count(addresses++) != 0) {
+                nack();
+                continue;
+            }
             ack();
             const Bytes data = peer.Read(66);
             uint8_t x = 0;
             for (size_t i = 0; i + 1 < data.size(); ++i) x ^= data[i];
             if (data.size() != 66 || data[0] != 0x3F || x != data[65]) return;
+            if (nackData.count(datas++) != 0) {
+                nack();
+                continue;
+            }
             blocks[(uint32_t(addr[0]) << 24) | (uint32_t(addr[1]) << 16) | (uint32_t(addr[2]) << 8) | addr[3]] =
                 Bytes(data.begin() + 1, data.end() - 1);
+            order.push_back(addr[3]);
             ack();
             if (++written == dieAfter) {
                 peer.Close();
@@ -178,21 +201,24 @@ struct Bootloader {
     }
 };
 
-TEST_F(MicomTest, AFirmwareUpdateWritesTheImageInPaddedBlocksThenReportsDone) {
-    Bytes image(100);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+bool MicomTest::UpdateEnds(Bootloader& boot, const Bytes& image) {
     std::ofstream(board.Path("/mnt/mmc/micom.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     CMicom drv(6, "Micom Driver");
     drv.MicomUpgrade("/mnt/mmc/micom.bin");
     drv.SendCommand(MICOM_CMD_UPGRADE_RESET);
-    Bootloader boot;
     std::thread peerThread([&] { boot.Run(peer, 0); });
     EXPECT_EQ(drv.StartCommandThread(), 1);
     const bool ended = WaitLogged("end Upgrade Thread\n", 20000);
     peerThread.join();
-    ASSERT_TRUE(ended);
-    EXPECT_TRUE(boot.went);
+    return ended && boot.went;
+}
+
+TEST_F(MicomTest, AFirmwareUpdateWritesTheImageInPaddedBlocksThenReportsDone) {
+    Bytes image(100);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+    Bootloader boot;
+    ASSERT_TRUE(UpdateEnds(boot, image));
     ASSERT_EQ(boot.blocks.size(), 2u);
     Bytes second(image.begin() + 64, image.end());
     second.resize(64, 0);
@@ -201,6 +227,22 @@ TEST_F(MicomTest, AFirmwareUpdateWritesTheImageInPaddedBlocksThenReportsDone) {
     EXPECT_TRUE(Logged("[UPGRADE] UPGRADE COMPLETE. OK\n"));
     EXPECT_NE(access(board.Path("/mnt/mmc/micom.bin").c_str(), F_OK), 0);
     EXPECT_EQ(Events(), std::vector<int>{332});
+}
+
+TEST_F(MicomTest, ARefusedWriteStageIsNamedAndTheImageStartsAgain) {
+    Bootloader boot;
+    // Block 0x8940 refused at its address, then (after the restart) at its
+    // data, then at the write command that starts the try after.
+    boot.nackAddress = {1};
+    boot.nackData = {2};
+    boot.nackCommand = {4};
+    ASSERT_TRUE(UpdateEnds(boot, Bytes(100, 'x')));
+    EXPECT_TRUE(Logged("[UPGRADE] write address(8940) ack receive NAK error\n"));
+    EXPECT_TRUE(Logged("[UPGRADE] write data(8940) ack receive NACK error(1f)\n"));
+    EXPECT_TRUE(Logged("[UPGRADE] write ack receive NACK error\n"));
+    // Each refusal sends the whole image again from 0x8900.
+    EXPECT_EQ(boot.order, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x40}));
+    EXPECT_TRUE(Logged("[UPGRADE] UPGRADE COMPLETE. OK\n"));
 }
 
 TEST_F(MicomTest, APeerThatDiesHalfWayLeavesTheImageAndReportsNothing) {

@@ -3,9 +3,11 @@
 // of a pseudo-terminal.
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CLog.h"
 #include "CObd.h"
 #include "DriverFixture.h"
 #include "PtyPeer.h"
@@ -124,6 +126,24 @@ TEST(ObdEco, TheLevelTable) {
                         {1800, 70, 0},  {2400, 70, 1},  {2000, 90, 0},  {2601, 90, 2},  {2500, 100, 1},
                         {2200, 120, 0}, {2400, 130, 0}, {3000, 130, 1}, {3001, 200, 2}};
     for (const Row& r : rows) EXPECT_EQ(CObd::GetEcoLevel(r.rpm, r.speed), r.level) << r.rpm << " " << r.speed;
+}
+
+TEST_F(ObdParse, WithItsSwitchOnEachWholeLineGoesToTheOBDLog) {
+    CLog log(20, "Log Driver", nullptr, nullptr, false);
+    ASSERT_EQ(log.OBDEnable(), 1);
+    drv.SetLog(&log);
+    drv.ParseObdMessage("OBD+SBR+BRP=OK\r\n");  // switch off: not handed over
+    drv.SetLogEnable(1);
+    drv.ParseObdMessage(kFull);
+    drv.ParseObdMessage("OBD+SBR+BRP=OK");  // no line end: no line to log
+    drv.ParseObdMessage("OBD+INF+VER=1.02\r\n");
+    log.LogClose();
+    std::vector<std::string> lines;
+    std::istringstream in(board.Read("/mnt/mmc/CONFIG/obdlog.txt"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(l.find(']') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{" Start\r",
+                                               ",OBD+SBR+MES=55,2500,12600,1234,30,ON,OFF,ON,-45,D,ON\r",
+                                               ",OBD+INF+VER=1.02\r", " End\r"}));
 }
 
 TEST_F(ObdParse, TheCardsReplayFeedsTheParser) {

@@ -160,11 +160,17 @@ TEST_F(Rear, WithoutThePowerFileTheCameraIsPoweredThroughItsGpioLine) {
 
 TEST_F(Rear, TheDetectionThreadBecomesReadyAndStops) {
     Status("7\n");
+    setenv("BB_DEBUG_REARCAM", "2", 1);
     CRearCam r(15, "RearCam Driver");
+    unsetenv("BB_DEBUG_REARCAM");
+    EXPECT_TRUE(Logged("[RearCam Driver] 0th thread - create ok : pid - 0, tid - "));
+    EXPECT_TRUE(Logged("[RearCam Driver] Total RearCam Thread:1\n"));
     ASSERT_TRUE(bbtest::WaitFor([&] { return r.IsReady() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(r.GetRearConnect(0), 1);
     r.Destroy();
     EXPECT_EQ(r.GetPower(), 0);
+    EXPECT_EQ(CountLogged("thread - destroy"), 1);
+    EXPECT_TRUE(Logged("thread - destroy. total:1\n"));
 }
 
 TEST_F(Rear, TheAnalogDecodersStatusLinesGiveACameraOnNtscOnly) {

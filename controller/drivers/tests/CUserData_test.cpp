@@ -1,11 +1,13 @@
 // The per-frame record's values and the driver's rate.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "BoardClock.h"
 #include "CUserData.h"
 #include "DriverFixture.h"
 
@@ -63,6 +65,29 @@ TEST_F(UserData, TheRecordTruncatesVoltsAndCapsZ) {
     EXPECT_EQ(r.status, 0b101);
     EXPECT_EQ(r.gpsSpeed, 300 & 0xff);
     EXPECT_EQ(r.size, 54);
+}
+
+TEST_F(UserData, TheTimeIsOneReadingOfTheBoardsClockAndNeverStepsBack) {
+    // A board clock far from the host's and faster than it.
+    setenv("BB_SIM_SPEED", "7", 1);
+    BoardClockStart();
+    ASSERT_TRUE(BoardSetWallTime(1773475200));
+    int64_t last = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t before = BoardWallTimeUs();
+        const USERDATA_INFO r = CUserData::Build();
+        const int64_t after = BoardWallTimeUs();
+        // Copied out of the packed record before the checks take references.
+        const int32_t sec = r.sec, usec = r.usec;
+        ASSERT_GE(usec, 0);
+        ASSERT_LT(usec, 1000000);
+        const int64_t t = static_cast<int64_t>(sec) * 1000000 + usec;
+        ASSERT_GE(t, before) << i;
+        ASSERT_LE(t, after) << i;
+        ASSERT_GE(t, last) << i;
+        last = t;
+    }
+    unsetenv("BB_SIM_SPEED");
 }
 
 TEST_F(UserData, TheRateGivesThePeriodAndARateOfZeroOrLessIsOnePerSecond) {

@@ -173,7 +173,7 @@ TEST(NmeaParser, ASentenceCutByANewOneGivesWayToIt) {
     EXPECT_EQ(p.dropped, 1u);
 }
 
-TEST(NmeaParser, RmcFieldsOutOfRangeAreDroppedAndChangeNothing) {
+TEST(NmeaParser, RmcFieldsOutOfRangeAreDroppedAndEndTheFixAsAVoidOneDoes) {
     const char* rows[] = {
         "GPRMC,123519,A,9507.038,N,01131.000,E,022.4,084.4,230394,,",   // latitude 95
         "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,231394,,",   // month 13
@@ -193,7 +193,7 @@ TEST(NmeaParser, RmcFieldsOutOfRangeAreDroppedAndChangeNothing) {
         const GPS_RMC_INFO before = p.current;
         p.ParseSentence(Sentence(body).c_str());
         EXPECT_EQ(memcmp(&p.current, &before, sizeof before), 0);
-        EXPECT_EQ(p.rmcOk, 1);
+        EXPECT_EQ(p.rmcOk, 0);
         EXPECT_EQ(p.distanceSum, 41u);
     }
 }

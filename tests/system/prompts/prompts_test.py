@@ -6,6 +6,7 @@ import re
 import signal
 import subprocess
 import unittest
+import wave
 
 import bbtest
 
@@ -101,6 +102,44 @@ class Prompts(unittest.TestCase):
         self.wait_output("app Ui msg : APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION. g:2, m:1")
         self.wait_played("park_event.wav", 0)
         self.assertEqual(self.board.read("/mnt/mmc/CONFIG/parkevent.txt", "rb"), bytes(128), "reported once")
+
+
+    def test_the_audio_test_file_plays_every_prompt_in_turn(self):
+        # Every built-in prompt the unit has, in id order; each made short so
+        # the run of all of them takes seconds.
+        expected = []
+        with open(os.path.join(bbtest.SOURCE_DIR, "common", "VoicePrompts.def")) as f:
+            rows = re.findall(r'^X\((\d+), "([^"]+)"\)', f.read(), re.M)
+        for n, stem in rows:
+            if 119 <= int(n) <= 123:
+                continue  # effect sounds of a voice pack only: the built-in voice has none
+            folder = "/mnt/blackbox/upgrade/eng/" if 104 <= int(n) <= 109 else PACK
+            path = folder + stem + ".wav"
+            if not os.path.lexists(self.board.path(path)):
+                continue
+            os.unlink(self.board.path(path))  # a link into the build: replaced, not written through
+            with wave.open(self.board.path(path), "wb") as w:
+                w.setnchannels(1)
+                w.setsampwidth(2)
+                w.setframerate(8000)
+                w.writeframes(bytes(2 * 80))
+            expected.append(path)
+        self.assertIn(PACK + "start_system.wav", expected)
+        self.assertGreater(len(expected), 100)
+        with open(self.board.path("/mnt/mmc/CONFIG/audio_test.txt"), "w") as f:
+            f.write("70\n")
+        self.start()
+        self.wait_output("Audio File Test. volume:70")
+
+        def all_in_turn():
+            played = [p for _, p in self.played()]
+            return any(played[i:i + len(expected)] == expected for i in range(len(played)))
+
+        self.assertTrue(bbtest.wait_for(all_in_turn, timeout=120, step=0.2),
+                        "%s\n%s" % ([p for _, p in self.played()], self.output()[-3000:]))
+        self.assertNotIn("Queue Overflow", self.output())
+        # Recording starts once the last prompt has played.
+        self.wait_played("start_drive.wav", len(expected))
 
 
 if __name__ == "__main__":

@@ -155,9 +155,6 @@ int CallbackNothing(void*, void*, int) { return 0; }
 int main(int argc, char** argv) {
     QZX_TraceInit(0);
     QZX_TraceSet("*:2");
-    // On a host the filter is the log levels: every line of both modules shows.
-    setenv("BB_DEBUG_LENSALIGN", "1", 0);
-    setenv("BB_DEBUG_FOCUSNET", "1", 0);
     if (argc < 10) {
         Usage(argv[0]);
         return 1;

@@ -60,6 +60,8 @@ class Run:
         self.graph = os.path.join(case.board.root, "run", tool + ".graph")
         e = dict(case.board.env, BB_QEN_DUMP=self.graph, **{"BB_DEBUG_" + MODULES[tool]: "1"})
         e.update(env or {})
+        # None takes a variable out.
+        e = {k: v for k, v in e.items() if v is not None}
         with open(self.out, "w") as f:
             self.proc = subprocess.Popen(["./" + tool] + args, cwd=case.work, env=e, stdout=f,
                                          stderr=subprocess.STDOUT)
@@ -171,6 +173,19 @@ class CaptureTools(unittest.TestCase):
         self.assertEqual(size % (1920 * 1080 * 3 // 2), 0)
         fb = self.board.read("/dev/fb0", "rb")
         self.assertEqual(fb[3], 0xFF)
+
+    def test_the_trace_filter_from_the_shell_turns_the_progress_traces_on(self):
+        # The tools' own variables carry a hyphen; QZX_TRACE is the switch a shell can set.
+        for tool, args in (("grabsave", save_args()), ("grabpack", pack_args()), ("grabshow", show_args())):
+            module = MODULES[tool].lower()
+            for trace, shown in ((None, False), (module + ":2", True), ("*:2", True), (module + ":1", False)):
+                with self.subTest(tool=tool, trace=trace):
+                    r = self.start(tool, args, {"BB_DEBUG_" + MODULES[tool]: None, "QZX_TRACE": trace})
+                    self.assertTrue(bbtest.wait_for(lambda: os.path.exists(r.graph)), r.output())
+                    rc, _ = r.stop()
+                    self.assertEqual(rc, 0, r.output())
+                    self.assertEqual("[%s] set to PLAYING" % module in r.output(), shown, r.output())
+                    os.unlink(r.graph)
 
     def test_pipeline_graphs_follow_the_arguments(self):
         # (tool, arguments, environment, plug-in, settings expected (None: absent), plug-ins absent)
