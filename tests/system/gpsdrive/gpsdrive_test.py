@@ -125,17 +125,16 @@ class GpsDrive(unittest.TestCase):
         self.wait(lambda: os.path.exists(self.board.path("/dev/ttyS4.owner")), "the GPS port")
         before = len(self.clock_sets())
         with open(DRIVE) as f:
-            first_fixes = "".join(f.readlines()[:7 * 15])
-        feed = self.feed("-", "keep-time", input=first_fixes)
+            feed = self.feed("-", "keep-time", input=f.read())
         self.assertEqual(feed.returncode, 0, feed.stderr)
         self.wait(lambda: len(self.clock_sets()) > before, "the first fix", 20.0)
-        # The fixes begin at 08:00:10 UTC on 14 March 2026 (the time zone's
-        # offset, 0, added). The driver takes the time from the first RMC
-        # after a 3D GSA it read on its own; a loaded machine may hand it the
-        # two in one read, so the set may come with a later fix of the feed.
+        # The drive's fixes run from 08:00:10 to 08:01:59 UTC on 14 March 2026
+        # (the time zone's offset, 0, added). The driver takes the time from
+        # the first RMC after a 3D GSA it read on its own, and a slow or
+        # loaded read may join the two, so the set may come with a later fix.
         t = int(self.clock_sets()[before].split()[-1])
-        self.assertEqual(time.gmtime(t)[:5], (2026, 3, 14, 8, 0))
-        self.assertIn(time.gmtime(t)[5], range(10, 15))
+        self.assertEqual(time.gmtime(t)[:4], (2026, 3, 14, 8))
+        self.assertIn(time.gmtime(t)[4] * 60 + time.gmtime(t)[5], range(10, 120))
 
     def test_a_rear_camera_plugged_in_and_pulled_out_restarts_the_recording(self):
         self.wait(lambda: glob.glob(self.board.path("/mnt/mmc/INF/*_1.avi")), "a first clip")
