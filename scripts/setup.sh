@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build pkg-config python3 procps psmisc mawk
  libcivetweb-dev libjson-c-dev libtinyxml2-dev libjpeg62-turbo-dev zlib1g-dev libssl-dev
  libasound2-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libts-dev
  clang libclang-rt-14-dev
- ffmpeg dosfstools mtools fdisk curl nginx-light wrk
+ ffmpeg dosfstools mtools fdisk curl nginx-light
  espeak-ng sox alsa-utils
  python3-nmea2
  fonts-dejavu-core fonts-nanum imagemagick libpng-dev
