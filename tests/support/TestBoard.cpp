@@ -219,6 +219,17 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeou
     }
 }
 
+bool EndsWithin(const std::function<void()>& work, std::chrono::milliseconds timeout) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        work();
+        done.store(true);
+    });
+    const bool ended = WaitFor([&] { return done.load(); }, timeout);
+    t.join();
+    return ended;
+}
+
 int RunCapture(const std::string& cmd, std::string* out) {
     out->clear();
     FILE* p = popen(cmd.c_str(), "r");

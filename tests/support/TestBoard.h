@@ -83,6 +83,12 @@ std::chrono::milliseconds Deadline(std::chrono::milliseconds quiet);
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout,
              std::chrono::milliseconds step = std::chrono::milliseconds(10));
 
+// Runs work on a thread of its own and tells whether it ended within the
+// (scaled) time-out; returns only once work has ended. For checks that a stop
+// wakes a wait: give the wait a length well beyond Deadline(timeout), so that
+// the order of the two ends shows it, however slow the host.
+bool EndsWithin(const std::function<void()>& work, std::chrono::milliseconds timeout);
+
 // Runs a command line through /bin/sh and returns its output and exit code.
 int RunCapture(const std::string& cmd, std::string* out);
 
