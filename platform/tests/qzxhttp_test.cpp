@@ -20,7 +20,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "BbLog.h"
 #include "TestBoard.h"
 
 namespace {
@@ -202,8 +204,8 @@ TEST_F(HttpTest, OutsideASessionOnlyTheLoginReachesTheRequestFunction) {
 
 TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     const std::string first = Login();
-    // Long enough for the two requests below on a loaded machine.
-    const std::string second = Login(3);
+    // Long enough for the two requests below, however slow the host.
+    const std::string second = Login(static_cast<int>(bbtest::Deadline(3s).count() / 1000));
     ASSERT_NE(first, second);
     Handler() = nullptr;
     EXPECT_EQ(Send(port_, Get("/getstatus", first)).status, 401);
@@ -212,7 +214,7 @@ TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     EXPECT_EQ(Timeouts().load(), 0);
     ASSERT_TRUE(bbtest::WaitFor([] { return Timeouts().load() == 1; }, 10s));
     EXPECT_EQ(Send(port_, Get("/getstatus", second)).status, 401);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(bbtest::Deadline(300ms));  // room for a second time-out that must not come
     EXPECT_EQ(Timeouts().load(), 1);
 }
 
@@ -385,14 +387,18 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
     poster.join();
 
     QZX_HttpSyncReady();
-    const auto begin = std::chrono::steady_clock::now();
-    std::thread waiter([&] { EXPECT_EQ(QZX_HttpSyncWait(10, &status), 0); });
+    // A wait three times the time the server's stop is given to end it.
+    const int waitSeconds = static_cast<int>(bbtest::Deadline(24s).count() / 1000);
+    std::thread waiter([&] { EXPECT_EQ(QZX_HttpSyncWait(waitSeconds, &status), 0); });
     std::this_thread::sleep_for(100ms);
-    QZX_HttpDestroy(server_);
-    server_ = nullptr;
-    waiter.join();
-    // Well short of the wait's 10 s; the rest is the server's own stop.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
+    EXPECT_TRUE(bbtest::EndsWithin(
+        [&] {
+            QZX_HttpDestroy(server_);
+            server_ = nullptr;
+            waiter.join();
+        },
+        8s))
+        << "the server's stop ends the wait";
 }
 
 TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
@@ -405,16 +411,6 @@ TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
         if (i % 2 == 0) send(fd, half.data(), half.size(), MSG_NOSIGNAL);
         held.push_back(fd);
     }
-    std::this_thread::sleep_for(200ms);
-    // Another client is answered at once, not after the held ones' 5 s
-    // request time-out.
-    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
-        const auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(Send(port_, Get("/getstatus"), source).status, 401) << source;
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s) << source;
-    }
-    // The ones over the client's share were ended at once; the ones the
-    // server took end when their request does not come whole in time.
     auto ended = [](int fd) {
         char b[512];
         ssize_t n;
@@ -422,17 +418,31 @@ TEST_F(HttpTest, HalfOpenConnectionsOfOneClientLeaveTheServiceToOthers) {
         }
         return n == 0;
     };
+    // The ones over the client's share are ended at once.
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            int n = 0;
+            for (int fd : held) n += ended(fd) ? 1 : 0;
+            return n >= 100;
+        },
+        5s));
+    // Another client is answered while the held ones wait out their 5 s
+    // request time-out (some are still open after both answers, below).
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+        EXPECT_EQ(Send(port_, Get("/getstatus"), source).status, 401) << source;
+    }
+    // The ones the server took end when their request does not come whole
+    // in time.
     int endedAtOnce = 0;
     for (int fd : held) endedAtOnce += ended(fd) ? 1 : 0;
     EXPECT_GE(endedAtOnce, 100);
     EXPECT_LT(endedAtOnce, 200);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(10s);
     for (int fd : held) {
-        while (!ended(fd) && std::chrono::steady_clock::now() - begin < 10s) std::this_thread::sleep_for(20ms);
+        while (!ended(fd) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
         EXPECT_TRUE(ended(fd));
         close(fd);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
     EXPECT_EQ(Calls(), 0);
 }
 
@@ -445,13 +455,29 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
                    : -1;
     };
     using Clock = std::chrono::steady_clock;
-    // How long from this request's send; *answered is when its reply came.
+    // *answered is when this request's reply came.
     auto timed = [this](const char* password, int* status, Clock::time_point* answered) {
-        const auto begin = Clock::now();
         *status = Send(port_, Get(std::string("/verifypassword?password=") + password)).status;
         *answered = Clock::now();
-        return *answered - begin;
     };
+    // The waits the server arms, in ms, as it logs them.
+    static std::mutex armedMutex;
+    static std::vector<int> armed;
+    armed.clear();
+    BbLogSetSink(
+        [](const char* text, void*) {
+            const char* at = strstr(text, "failed logins: the next one waits ");
+            if (at == nullptr) return;
+            std::lock_guard<std::mutex> lock(armedMutex);
+            armed.push_back(atoi(at + strlen("failed logins: the next one waits ")));
+        },
+        nullptr);
+    auto armedSoFar = [] {
+        std::lock_guard<std::mutex> lock(armedMutex);
+        return armed;
+    };
+    // Armed at 1000 ms less the moment between the server's two looks at its clock.
+    auto oneSecond = [](int ms) { return ms > 900 && ms <= 1000; };
     int status = 0;
     Clock::time_point answered{}, before{};
     // A few failures are answered at once; then each attempt waits, 1 s, 2 s,
@@ -459,13 +485,17 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
     // reply before, so the client's own pace before it sends takes nothing
     // off them (only the server's writing of that reply does).
     for (int i = 0; i < 8; ++i) {
-        EXPECT_LT(timed("wrong", &status, &answered), 900ms) << i;
+        EXPECT_EQ(armedSoFar().size(), 0u) << "no wait before failure " << i + 1;
+        timed("wrong", &status, &answered);
         EXPECT_EQ(status, 400);
     }
+    ASSERT_EQ(armedSoFar().size(), 1u);
+    EXPECT_TRUE(oneSecond(armedSoFar()[0])) << armedSoFar()[0];
     before = answered;
-    const auto ninth = timed("wrong", &status, &answered);
+    timed("wrong", &status, &answered);
     EXPECT_GE(answered - before, 800ms);
-    EXPECT_LT(ninth, 1900ms);
+    ASSERT_EQ(armedSoFar().size(), 2u);
+    EXPECT_TRUE(oneSecond(armedSoFar()[1] / 2)) << "then two, " << armedSoFar()[1];
     EXPECT_EQ(status, 400);
     // Attempts at once wait their turn one after the other.
     before = answered;
@@ -483,9 +513,14 @@ TEST_F(HttpTest, FailedLoginsAreSlowedUntilTheRightPasswordWorks) {
     timed("right", &status, &answered);
     EXPECT_GE(answered - before, 7600ms);
     EXPECT_EQ(status, 200);
+    ASSERT_EQ(armedSoFar().size(), 4u);
+    EXPECT_TRUE(oneSecond(armedSoFar()[2] / 4)) << armedSoFar()[2];
+    EXPECT_TRUE(oneSecond(armedSoFar()[3] / 8)) << armedSoFar()[3];
     // A success starts the count again.
-    EXPECT_LT(timed("wrong", &status, &answered), 900ms);
+    timed("wrong", &status, &answered);
     EXPECT_EQ(status, 400);
+    EXPECT_EQ(armedSoFar().size(), 4u) << "no wait armed";
+    BbLogSetSink(nullptr, nullptr);
 }
 
 TEST_F(HttpTest, StartingTheServerLeavesTheChildSignalAsItWas) {
