@@ -27,9 +27,15 @@ class ParkingWake(unittest.TestCase):
         with open(self.board.path("/run/wakeup"), "w") as f:
             f.write("seconds=1800\nseconds=300 shock=1 gint=1\n-\n")
         self.out = self.board.path("/tmp/mainctl.out")
+        # The board's clock at real speed: the controller tells a wake with
+        # no reason from an early one by no time (2 s at most) passing on the
+        # clock between its entry into the sleep and its reading of the clock
+        # chip after it. At 20 times real speed the host's own work in that
+        # span (the shell commands around the suspend) reads as seconds once
+        # it takes 100 ms, and the wake as one by a shock.
         with open(self.out, "wb") as f:
             self.p = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")],
-                                      env=dict(self.board.env, BB_SIM_SPEED="20"), stdout=f,
+                                      env=dict(self.board.env, BB_SIM_SPEED="1"), stdout=f,
                                       stderr=subprocess.STDOUT, cwd=self.board.root)
         self.addCleanup(self.board.close)
         self.addCleanup(bbtest.end_unit, self.p, self.board.root)
@@ -74,7 +80,7 @@ class ParkingWake(unittest.TestCase):
         self.assertEqual(len(self.events()), 2)
 
         # No wake-up left: the board sleeps on and the controller ends.
-        self.assertEqual(self.p.wait(timeout=WATCH_S + 60), EXIT_SLEEP, self.output()[at:][-4000:])
+        self.assertEqual(self.p.wait(timeout=bbtest.deadline(WATCH_S + 60)), EXIT_SLEEP, self.output()[at:][-4000:])
         out = self.output()
         self.assertNotIn("didn't response", out)
         self.assertNotIn("system reset", out)
