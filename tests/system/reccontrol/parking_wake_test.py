@@ -13,6 +13,7 @@ import bbtest
 EXIT_SLEEP = 82
 APP_MSG_ID_UI_GSENSOR = 281
 WATCH_S = 60  # the start watch timer
+EVENT_S = 30  # an event clip's length after its trigger, at the clock's real speed
 
 
 class ParkingWake(unittest.TestCase):
@@ -68,7 +69,7 @@ class ParkingWake(unittest.TestCase):
 
         # The shock wake: the timer wake before it only sleeps again.
         at = self.restarted(3, at)
-        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
+        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at, timeout=EVENT_S + 30)
         self.assertEqual(len(self.events()), 1)
 
         # Past the watch time the unit sleeps again at its parking time-out
@@ -76,7 +77,7 @@ class ParkingWake(unittest.TestCase):
         at = self.restarted(4, at)
         queue = bbtest.SysvQueue(self.board.key)
         queue.send(1000, struct.pack("<iii", 1002, 4, APP_MSG_ID_UI_GSENSOR) + bytes(796))
-        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
+        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at, timeout=EVENT_S + 30)
         self.assertEqual(len(self.events()), 2)
 
         # No wake-up left: the board sleeps on and the controller ends.
