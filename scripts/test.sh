@@ -27,16 +27,17 @@ stage() {
 
 # Prints the log of every stage that has ended since the last look; stops the
 # test command at the first that failed.
+# (sh has no local variables: each function's names are its own.)
 report() {
   [ -e "$LOGS/stages" ] || return 0
-  for name in $(cat "$LOGS/stages"); do
-    [ -e "$LOGS/$name-tests.rc" ] && [ ! -e "$LOGS/$name-tests.shown" ] || continue
-    touch "$LOGS/$name-tests.shown"
-    title=$(cat "$LOGS/$name-tests.title")
-    stage "$title: ended"
-    cat "$LOGS/$name-tests.log"
-    if [ "$(cat "$LOGS/$name-tests.rc")" != 0 ]; then
-      echo "== $title FAILED"
+  for r_name in $(cat "$LOGS/stages"); do
+    [ -e "$LOGS/$r_name-tests.rc" ] && [ ! -e "$LOGS/$r_name-tests.shown" ] || continue
+    touch "$LOGS/$r_name-tests.shown"
+    r_title=$(cat "$LOGS/$r_name-tests.title")
+    stage "$r_title: ended"
+    cat "$LOGS/$r_name-tests.log"
+    if [ "$(cat "$LOGS/$r_name-tests.rc")" != 0 ]; then
+      echo "== $r_title FAILED"
       exit 1
     fi
   done
@@ -79,13 +80,13 @@ trap 'exit 143' TERM
 # begin NAME TITLE COMMAND...: runs one stage's tests in the background into
 # $LOGS/NAME-tests.log; its exit code goes to $LOGS/NAME-tests.rc.
 begin() {
-  name=$1 title=$2
+  b_name=$1 b_title=$2
   shift 2
-  echo "$title" >"$LOGS/$name-tests.title"
-  stage "$title: started"
-  setsid sh -c 'rc=0; "$@" >"$0.log" 2>&1 || rc=$?; echo "$rc" >"$0.rc"' "$LOGS/$name-tests" "$@" &
+  echo "$b_title" >"$LOGS/$b_name-tests.title"
+  stage "$b_title: started"
+  setsid sh -c 'rc=0; "$@" >"$0.log" 2>&1 || rc=$?; echo "$rc" >"$0.rc"' "$LOGS/$b_name-tests" "$@" &
   STAGES="$STAGES $!"
-  echo "$name" >>"$LOGS/stages"
+  echo "$b_name" >>"$LOGS/stages"
 }
 
 begin plain "plain tests" sh -c 'cd build && ctest -j "$JOBS" --timeout 600'
@@ -109,8 +110,8 @@ await fuzz
 begin fuzz "fuzz targets (clang, bounded time)" sh -c 'cd build-fuzz && ctest -j "$JOBS" -L fuzz --no-tests=ignore'
 wait "$BG"
 
-for name in $(cat "$LOGS/stages"); do
-  while [ ! -e "$LOGS/$name-tests.rc" ]; do
+for w_name in $(cat "$LOGS/stages"); do
+  while [ ! -e "$LOGS/$w_name-tests.rc" ]; do
     report
     sleep 2
   done
