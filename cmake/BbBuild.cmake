@@ -27,6 +27,20 @@ if(BB_TARGET_BOARD)
   add_compile_definitions(BB_TARGET_BOARD=1)
 endif()
 
+# How many times longer than on a quiet plain host build the tests may wait
+# for what their programs do: the sanitizers slow programs down, emulation
+# more. The tests' one deadline (tests/support) scales by it;
+# BB_TEST_TIME_FACTOR in the environment overrides it when a test runs.
+if(CMAKE_CROSSCOMPILING)
+  set(BB_BUILD_TIME_FACTOR 10)
+elseif(BB_SANITIZE STREQUAL "thread")
+  set(BB_BUILD_TIME_FACTOR 5)
+elseif(BB_SANITIZE STREQUAL "address")
+  set(BB_BUILD_TIME_FACTOR 3)
+else()
+  set(BB_BUILD_TIME_FACTOR 1)
+endif()
+
 # Warnings as errors on the project's own code only.
 add_library(bb_warnings INTERFACE)
 target_compile_options(bb_warnings INTERFACE
@@ -67,9 +81,10 @@ function(bb_gtest name)
       ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# bb_pytest(name script [LABELS ...] [THREADED]): a Python test of real programs.
+# bb_pytest(name script [LABELS ...] [THREADED] [SECONDS n]): a Python test of
+# real programs; SECONDS is about how long it runs on a quiet plain build.
 function(bb_pytest name script)
-  cmake_parse_arguments(A "THREADED" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(A "THREADED" "SECONDS" "LABELS" ${ARGN})
   set(labels ${A_LABELS})
   if(A_THREADED)
     list(APPEND labels threaded)
@@ -82,9 +97,13 @@ function(bb_pytest name script)
   list(APPEND labels pytest)
   add_test(NAME ${name} COMMAND python3 ${script})
   # These are the long ones, mostly waiting on the programs: started first,
-  # the short tests fill the cores around them.
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST 1000
-    ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")
+  # the longest first, and the short tests fill the cores around them.
+  if(NOT A_SECONDS)
+    set(A_SECONDS 10)
+  endif()
+  math(EXPR cost "1000 + ${A_SECONDS}")
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600 COST ${cost}
+    ENVIRONMENT "BB_BUILD_DIR=${CMAKE_BINARY_DIR};BB_SOURCE_DIR=${CMAKE_SOURCE_DIR};BB_BUILD_TIME_FACTOR=${BB_BUILD_TIME_FACTOR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")
 endfunction()
 
 include(GoogleTest)

@@ -254,16 +254,18 @@ void CMicom::Handle(const MICOM_FRAME& f) {
         case MICOM_CMD_REG_READ:
             if (f.reg == 3) {
                 const uint8_t s = f.data;
-                DrvDebug(0,
-                         "[REG READ] input status(0x%02x) - DC:%s, ACC:%s, RESET:%s, KEY:%s, UP:%s, Temp:%d, "
-                         "Rrd2:0x%02x, Rrd3:0x%02x\n",
-                         s, (s & 1) ? "IN" : "OUT", (s & 2) ? "IN" : "OUT", (s & 4) ? "RESET" : "NONE",
-                         (s & 8) ? "DOWN" : "UP", (s & 16) ? "UP" : "NONE", f.d4, f.d5, f.d6);
+                // Taken before the line is logged: whoever sees the line reads
+                // the new inputs.
                 m_key.store((s >> 3) & 1);
                 m_acc.store((s >> 1) & 1);
                 m_dc.store(s & 1);
                 m_temperature.store(f.d4);
                 m_ready.store(1);
+                DrvDebug(0,
+                         "[REG READ] input status(0x%02x) - DC:%s, ACC:%s, RESET:%s, KEY:%s, UP:%s, Temp:%d, "
+                         "Rrd2:0x%02x, Rrd3:0x%02x\n",
+                         s, (s & 1) ? "IN" : "OUT", (s & 2) ? "IN" : "OUT", (s & 4) ? "RESET" : "NONE",
+                         (s & 8) ? "DOWN" : "UP", (s & 16) ? "UP" : "NONE", f.d4, f.d5, f.d6);
             } else {
                 DrvDebug(0, "[REG READ] - addr:%x, data:%x\n", f.reg, f.data);
             }

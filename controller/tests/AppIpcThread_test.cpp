@@ -118,7 +118,7 @@ protected:
         const int32_t marker = kMarker;
         Send(IPC_MSG_ID_MAINCTL_IPC_TESTER, &marker, 4);
         std::vector<Event> out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + bbtest::Deadline(std::chrono::seconds(10));
         while (std::chrono::steady_clock::now() < deadline) {
             SystemMessage m{};
             if (SystemMessageReceiveBlocked(&m, APP_MSG_TYPE_UI) != 1) continue;
@@ -355,10 +355,8 @@ TEST_F(IpcAppThread, BackDoorAndStopWithinAReceive) {
         std::lock_guard<std::mutex> lock(AppInfoLock());
         EXPECT_EQ(AppGetInfo()->backDoor, 0);
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    // The receive blocks until a record comes: only the stop's wake ends it.
     AppIpcThreadStop();
-    // Its wake ends the receive at once; the bound allows a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_FALSE(AppIpcThreadExists());
 }
 

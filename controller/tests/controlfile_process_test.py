@@ -48,7 +48,7 @@ class ControlFiles(unittest.TestCase):
 
     def read_until(self, text, timeout=20.0):
         out = b""
-        end = time.monotonic() + timeout
+        end = time.monotonic() + bbtest.deadline(timeout)
         while text.encode() not in out and time.monotonic() < end:
             line = self.proc.stdout.readline()
             if not line:
@@ -59,7 +59,7 @@ class ControlFiles(unittest.TestCase):
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
-        out, _ = self.proc.communicate(timeout=20)
+        out, _ = self.proc.communicate(timeout=bbtest.deadline(20))
         self.assertEqual(self.proc.returncode, 1)
         return out.decode(errors="replace")
 
@@ -72,7 +72,7 @@ class ControlFiles(unittest.TestCase):
         for f in files:
             self.card(f, "x\n")
         self.start({"TSLIB_CALIBFILE": "/mnt/userdata/pointercal"})
-        self.proc.wait(timeout=30)
+        self.proc.wait(timeout=bbtest.deadline(30))
         # The Wi-Fi manager it started keeps the output pipe open.
         self.kill_children()
         out = self.proc.stdout.read().decode(errors="replace")

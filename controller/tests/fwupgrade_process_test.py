@@ -40,7 +40,7 @@ class Run:
                                      env=self.board.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def finish(self):
-        out, _ = self.proc.communicate(timeout=60)
+        out, _ = self.proc.communicate(timeout=bbtest.deadline(60))
         self.output = out.decode(errors="replace")
         return self.proc.returncode
 

@@ -60,7 +60,7 @@ class Mainctl(unittest.TestCase):
 
     def read_until(self, p, text, timeout=20.0):
         out = b""
-        end = time.monotonic() + timeout
+        end = time.monotonic() + bbtest.deadline(timeout)
         while text.encode() not in out and time.monotonic() < end:
             line = p.stdout.readline()
             if not line:
@@ -70,7 +70,7 @@ class Mainctl(unittest.TestCase):
         return out.decode(errors="replace")
 
     def finish(self, p, timeout=20.0):
-        rest, _ = p.communicate(timeout=timeout)
+        rest, _ = p.communicate(timeout=bbtest.deadline(timeout))
         return rest.decode(errors="replace")
 
     def send(self, ipc_id, payload=b""):

@@ -52,7 +52,7 @@ int main() {
     DeviceDrvInit();
     DeviceDrvTempWaitReady();  // the temperature is an average of ten readings
     // The supply driver has a voltage once its first sample window is full.
-    for (int i = 0; i < 300 && batteryDrv->GetVoltage() <= 0.0f; ++i) usleep(10 * 1000);
+    bbtest::WaitFor([] { return batteryDrv->GetVoltage() > 0.0f; }, std::chrono::seconds(3));
     // The card driver's first check runs on its own thread: it is over before
     // the records are printed.
     SD_STATUS_INFO card{};

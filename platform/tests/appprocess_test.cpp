@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "TestBoard.h"
 
 namespace {
@@ -44,9 +47,14 @@ TEST(AppProcess, ProcessesOfAnotherBoardRootAreInvisible) {
     bbtest::TestBoard mine;
     std::string other = mine.Root() + "-other";
     pid_t child = StartSleep(other);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return access(("/proc/" + std::to_string(child) + "/comm").c_str(), F_OK) == 0; },
-                                std::chrono::seconds(5)));
-    usleep(50 * 1000);  // let exec replace the name
+    // The exec has replaced the name.
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            return std::getline(comm, name) && name == "sleep";
+        },
+        std::chrono::seconds(5)));
     EXPECT_EQ(AppIsRunning("sleep"), -1);
     EXPECT_EQ(KillApp("sleep", child), -1);
     EXPECT_TRUE(Alive(child));

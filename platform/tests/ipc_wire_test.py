@@ -17,11 +17,11 @@ class IpcWire(unittest.TestCase):
 
     def peer(self, *args):
         return subprocess.run([bbtest.program("ipc_peer")] + [str(a) for a in args], env=self.board.env,
-                              capture_output=True, text=True, timeout=20)
+                              capture_output=True, text=True, timeout=bbtest.deadline(20))
 
     def test_raw_record_reaches_the_service_byte_for_byte(self):
         # The project's receiver attaches first, so the service creates the queue.
-        recv = subprocess.Popen([bbtest.program("ipc_peer"), "recv", "4000", "2", "8000"], env=self.board.env,
+        recv = subprocess.Popen([bbtest.program("ipc_peer"), "recv", "4000", "2", str(int(bbtest.deadline(8) * 1000))], env=self.board.env,
                                 stdout=subprocess.PIPE, text=True)
         q = bbtest.wait_for(lambda: self._try_queue(), timeout=5)
         self.assertTrue(q, "the service did not create its queue")
@@ -30,7 +30,7 @@ class IpcWire(unittest.TestCase):
                  struct.pack("<ii", 4002, 0) + bytes(800)]
         for t in texts:
             q.send(4000, t)
-        out, _ = recv.communicate(timeout=20)
+        out, _ = recv.communicate(timeout=bbtest.deadline(20))
         self.assertEqual(recv.returncode, 0)
         lines = out.split()
         self.assertEqual([bytes.fromhex(l) for l in lines], [struct.pack("<i", 4000) + t for t in texts])
@@ -58,7 +58,7 @@ class IpcWire(unittest.TestCase):
         q.send(1000, b"\x01\x02")                                # shorter than a header
         q.send(1000, struct.pack("<ii", 1017, -7) + bytes(800))  # negative size
         q.send(1000, struct.pack("<ii", 1018, 900) + b"\xab" * 1000)  # oversized message
-        out = self.peer("recv", 1000, 2, 5000)
+        out = self.peer("recv", 1000, 2, int(bbtest.deadline(5) * 1000))
         self.assertEqual(out.returncode, 0, out.stdout)
         recs = [bytes.fromhex(l) for l in out.stdout.split()]
         self.assertEqual([struct.unpack_from("<iii", r) for r in recs], [(1000, 1017, -7), (1000, 1018, 900)])

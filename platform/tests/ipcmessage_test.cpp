@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "BbLog.h"
+#include "ProcStat.h"
 #include "TestBoard.h"
 
 namespace {
@@ -146,16 +148,14 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double MsSince(Steady::time_point t) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - t).count();
-}
+pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
-// A receiver blocked on one type in its own thread; its result and when it came.
+// A receiver blocked on one type in its own thread, and its result.
 struct BlockedReceiver {
     explicit BlockedReceiver(int type)
         : type(type), thread([this, type] {
+              tid.store(ThisThread());
               result = IPCMessageReceiveBlocked(&msg, type);
-              at = Steady::now();
               done.store(true);
           }) {}
     ~BlockedReceiver() {
@@ -163,45 +163,53 @@ struct BlockedReceiver {
         if (!done.load()) IPCMessageWake(type);
         if (thread.joinable()) thread.join();
     }
-    bool Returned(double withinMs) {
-        const auto end = Steady::now() + std::chrono::microseconds(static_cast<int64_t>(withinMs * 1000));
-        while (!done.load() && Steady::now() < end) std::this_thread::yield();
+    // Whether it has returned, waiting up to withinMs (scaled) for it.
+    bool Returned(int withinMs) {
+        const auto end = Steady::now() + bbtest::Deadline(std::chrono::milliseconds(withinMs));
+        while (!done.load() && Steady::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(200));
         return done.load();
+    }
+    // Times the receiving thread gave up the processor so far.
+    long long Switches() {
+        bbtest::WaitFor([&] { return tid.load() != 0; }, std::chrono::seconds(5));
+        return bbtest::ThreadVoluntarySwitches(tid.load());
     }
     const int type;
     IPCMessage msg{};
     int result = 99;
-    Steady::time_point at;
+    std::atomic<pid_t> tid{0};
     std::atomic<bool> done{false};
     std::thread thread;
 };
 
 // Long enough for a blocked receiver to be inside msgrcv.
-void LetItBlock() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+void LetItBlock() { std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(20))); }
+
+// A receive that waits in the kernel gives up the processor once and wakes
+// at once when its record or wake comes; one that polls shows every poll.
+// (bench/ipc measures how fast the wake is.)
+constexpr long long kMostSwitchesWhileBlocked = 2;
 
 void NoOp(int) {}
 
 }  // namespace
 
 TEST_F(IpcService, ABlockedReceiverTakesItsRecordAtOnceAndLeavesOtherTypesQueued) {
-    double best = 1e9;
     for (int i = 0; i < 10; ++i) {
         BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
         LetItBlock();
+        const long long before = r.Switches();
         IPCMessage other = Make(IPC_MSG_TYPE_CAMWRITER, 4001 + i, 4, 1);
         ASSERT_EQ(IPCMessageSend(&other), 1);
-        ASSERT_FALSE(r.Returned(5)) << "woken by a record of another type";
+        ASSERT_FALSE(r.Returned(50)) << "woken by a record of another type";
+        EXPECT_LE(r.Switches() - before, kMostSwitchesWhileBlocked) << "waits in the kernel, no polling";
         IPCMessage mine = Make(IPC_MSG_TYPE_MAINCTL, 1017, 4, 2);
-        const Steady::time_point sent = Steady::now();
         ASSERT_EQ(IPCMessageSend(&mine), 1);
         ASSERT_TRUE(r.Returned(2000));
         r.thread.join();
         EXPECT_EQ(r.result, 1);
         EXPECT_EQ(r.msg.id, 1017);
-        best = std::min(best, std::chrono::duration<double, std::milli>(r.at - sent).count());
     }
-    // The best of ten, so a loaded machine's scheduling does not decide it.
-    EXPECT_LT(best, 1.0);
     IPCMessage m;
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_CAMWRITER, 1), 1);
@@ -213,19 +221,17 @@ TEST_F(IpcService, AWakeEndsTheWaitAndAnotherProcesssLeftoverWakeDoesNot) {
     // A wake left on the queue by an earlier process (another pid).
     const int32_t stale[3] = {INT32_MIN, 0, static_cast<int32_t>(getpid()) + 1};
     ASSERT_EQ(RawSend(board.IpcKey(), IPC_MSG_TYPE_MAINCTL, stale, sizeof stale), 0);
-    double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         BlockedReceiver r(IPC_MSG_TYPE_MAINCTL);
         LetItBlock();
-        ASSERT_FALSE(r.Returned(10)) << "a wake of another process ended the wait";
-        const Steady::time_point woken = Steady::now();
+        const long long before = r.Switches();
+        ASSERT_FALSE(r.Returned(50)) << "a wake of another process ended the wait";
+        EXPECT_LE(r.Switches() - before, kMostSwitchesWhileBlocked) << "waits in the kernel, no polling";
         ASSERT_EQ(IPCMessageWake(IPC_MSG_TYPE_MAINCTL), 1);
         ASSERT_TRUE(r.Returned(2000));
         r.thread.join();
         EXPECT_EQ(r.result, 0);
-        best = std::min(best, std::chrono::duration<double, std::milli>(r.at - woken).count());
     }
-    EXPECT_LT(best, 1.0);
     // Nothing of the wakes is left for the next receive, nor is a wake ever
     // handed out as a record.
     IPCMessage m;
@@ -266,9 +272,9 @@ TEST_F(IpcService, RemovingTheQueueEndsTheWaitWithAnErrorAndNothingSpins) {
     EXPECT_LT(msgget(board.IpcKey(), 0), 0) << "the receiver made the queue again";
     // Later receives fail at once instead of waiting on a queue that is gone.
     IPCMessage m;
-    const Steady::time_point t = Steady::now();
+    const long long before = bbtest::ThreadVoluntarySwitches(ThisThread());
     EXPECT_EQ(IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_MAINCTL), -1);
-    EXPECT_LT(MsSince(t), 100.0);
+    EXPECT_LE(bbtest::ThreadVoluntarySwitches(ThisThread()) - before, kMostSwitchesWhileBlocked) << "no wait";
 }
 
 TEST_F(IpcService, TheOwnersStartSaysWhatLimitItsQueueGot) {

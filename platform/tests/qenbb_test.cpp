@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoardClock.h"
@@ -198,9 +199,9 @@ TEST_F(EngineTest, StopFinishesTheOpenClipAndPauseStopsFrames) {
     ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 20; },
                                 std::chrono::seconds(5)));
     ASSERT_EQ(QENBB_Pause(engine_, 1), 0);
-    usleep(100 * 1000);
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(100)));  // a frame under way ends
     const uint32_t paused = __atomic_load_n(&alive_[0], __ATOMIC_RELAXED);
-    usleep(200 * 1000);
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(200)));  // room for frames that must not come
     EXPECT_EQ(__atomic_load_n(&alive_[0], __ATOMIC_RELAXED), paused);
     EXPECT_TRUE(DoneList().empty());
     ASSERT_EQ(QENBB_Resume(engine_, 0, 0), 0);
@@ -354,7 +355,7 @@ TEST_F(EngineTest, SnapshotsAndMotionArriveThroughTheirCallbacks) {
     // Motion is reported only while detection is on.
     uint8_t adas[936] = {};
     board_.Write("/run/qenbb/motion", "");
-    usleep(1300 * 1000);
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(1300)));  // room for a report that must not come
     {
         std::lock_guard<std::mutex> lock(gRec.mu);
         EXPECT_TRUE(gMotion.empty());

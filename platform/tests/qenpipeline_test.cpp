@@ -73,7 +73,7 @@ TEST(QenPipeline, FileSinkWritesRawFramesOfTheDeclaredSizeAfterTheSkippedOnes) {
     const off_t frame = 64 * 48 * 3 / 2;
     // More frames than the count pass by; the file keeps only three.
     ASSERT_TRUE(bbtest::WaitFor([&] { return SizeOf(out) == 3 * frame; }, std::chrono::seconds(5)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // frames past the count go by
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(50)));  // frames past the count go by
     ASSERT_EQ(qen_pipe_set_state(pipe, QEN_STATE_NULL), 0);
     EXPECT_EQ(SizeOf(out), 3 * frame);
     // NV21 puts V before U: the second bar (yellow) has V high and U low.

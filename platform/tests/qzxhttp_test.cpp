@@ -20,7 +20,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "BbLog.h"
 #include "TestBoard.h"
 
 namespace {
@@ -236,8 +238,8 @@ TEST_F(HttpTest, TheRequestFunctionGetsThePathAsSentAndNoDecodedOne) {
 
 TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     const std::string first = Login();
-    // Long enough for the two requests below on a loaded machine.
-    const std::string second = Login(3);
+    // Long enough for the two requests below, however slow the host.
+    const std::string second = Login(static_cast<int>(bbtest::Deadline(3s).count() / 1000));
     ASSERT_NE(first, second);
     Handler() = nullptr;
     EXPECT_EQ(Send(port_, Get("/getstatus", first)).status, 401);
@@ -246,7 +248,7 @@ TEST_F(HttpTest, OneSessionRunsOutOnceAndANewLoginTakesItsPlace) {
     EXPECT_EQ(Timeouts().load(), 0);
     ASSERT_TRUE(bbtest::WaitFor([] { return Timeouts().load() == 1; }, 10s));
     EXPECT_EQ(Send(port_, Get("/getstatus", second)).status, 401);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(bbtest::Deadline(300ms));  // room for a second time-out that must not come
     EXPECT_EQ(Timeouts().load(), 1);
 }
 
@@ -514,14 +516,18 @@ TEST_F(HttpTest, TheReplyWaitTakesOnlyAnArmedPostAndEndsWhenTheServerGoes) {
     poster.join();
 
     QZX_HttpSyncReady();
-    const auto begin = std::chrono::steady_clock::now();
-    std::thread waiter([&] { EXPECT_EQ(QZX_HttpSyncWait(10, &status), 0); });
+    // A wait three times the time the server's stop is given to end it.
+    const int waitSeconds = static_cast<int>(bbtest::Deadline(24s).count() / 1000);
+    std::thread waiter([&] { EXPECT_EQ(QZX_HttpSyncWait(waitSeconds, &status), 0); });
     std::this_thread::sleep_for(100ms);
-    QZX_HttpDestroy(server_);
-    server_ = nullptr;
-    waiter.join();
-    // Well short of the wait's 10 s; the rest is the server's own stop.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 8s);
+    EXPECT_TRUE(bbtest::EndsWithin(
+        [&] {
+            QZX_HttpDestroy(server_);
+            server_ = nullptr;
+            waiter.join();
+        },
+        8s))
+        << "the server's stop ends the wait";
 }
 
 // Whether the server ended the connection: what it sent is read, then 0.

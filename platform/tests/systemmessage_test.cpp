@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestBoard.h"
 #include "appprocess.h"
 
 namespace {
@@ -47,12 +48,12 @@ TEST_F(SystemQueue, ABlockedReceiveEndsAtAPostOfItsTypeOrAWakeAndNeverOnItsOwn) 
     SystemMessage got{};
     auto receiver = [&] { result.store(SystemMessageReceiveBlocked(&got, 100)); };
     auto waitResult = [&](int ms) {
-        const auto end = Steady::now() + std::chrono::milliseconds(ms);
+        const auto end = Steady::now() + bbtest::Deadline(std::chrono::milliseconds(ms));
         while (result.load() == 99 && Steady::now() < end) std::this_thread::yield();
         return result.load();
     };
     std::thread t(receiver);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(100)));  // room to begin the wait
     SystemMessage other = Msg(200, 5);
     SystemMessageSend(&other);
     EXPECT_EQ(waitResult(100), 99) << "a wait ended without a message of its type";
@@ -77,7 +78,7 @@ TEST_F(SystemQueue, ABlockedReceiveEndsAtAPostOfItsTypeOrAWakeAndNeverOnItsOwn) 
 
     result.store(99);
     std::thread r(receiver);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(20)));  // room to begin the wait
     SystemMessageRemove();
     EXPECT_EQ(waitResult(2000), 0);
     r.join();

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "TestBoard.h"
+
 namespace {
 
 std::mutex gMutex;
@@ -105,18 +107,15 @@ TEST(RealTimers, FireOnTheServiceThreadUntilKilledAndStopAtDestroy) {
     gRealCount = 0;
     ASSERT_EQ(TimerInit("Record", 7, Count), 1);
     StartTimer(1, 10);
-    const auto start = std::chrono::steady_clock::now();
-    while (gRealCount.load() < 5 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GE(gRealCount.load(), 5);
+    EXPECT_TRUE(bbtest::WaitFor([] { return gRealCount.load() >= 5; }, std::chrono::seconds(5),
+                                std::chrono::milliseconds(5)));
     KillTimer(1);
     const int after = gRealCount.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(60)));  // room for firings that must not come
     EXPECT_EQ(gRealCount.load(), after);
     StartTimer(2, 5);
     TimerDestroy();
     const int atDestroy = gRealCount.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(bbtest::Deadline(std::chrono::milliseconds(30)));  // room for firings that must not come
     EXPECT_EQ(gRealCount.load(), atDestroy);
 }

@@ -56,7 +56,7 @@ void ControllerPeer::Poll(int type) {
 }
 
 int ControllerPeer::WaitFor(int id, std::chrono::milliseconds timeout, size_t from) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(timeout);
     for (;;) {
         Poll();
         for (size_t i = from; i < log_.size(); ++i) {

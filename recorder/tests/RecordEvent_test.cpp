@@ -130,7 +130,7 @@ TEST_F(RecordEventTest, EventsStartByStateAndPriority) {
         if (c.engineStatus != 0) {
             EXPECT_TRUE(EngineAt(c.engineStatus)) << EngineStatus();
         } else {
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(bbtest::Deadline(20ms));  // room for a change that must not come
             EXPECT_EQ(EngineStatus(), 1);
         }
         // What the event reports; the drive clip it ends reports its own close.

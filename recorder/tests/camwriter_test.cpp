@@ -151,7 +151,7 @@ TEST_F(CamwriterTest, PowerOffStopFinishesFilesReportsOnceAndIgnoresLaterCommand
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(rectest::FilesIn(board_.Path("/mnt/mmc/INF"), ".tmp").empty());
     peer_->SendInfo(4001, SmallInfo());
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(bbtest::Deadline(1500ms));  // room for reports that must not come
     peer_->Poll();
     std::vector<int> after = peer_->Ids(static_cast<size_t>(off) + 1);
     EXPECT_FALSE(Contains(after, 1097));
@@ -228,7 +228,7 @@ TEST_F(CamwriterTest, ErrorRestartAnswersWithoutStreamInformationAndClearsTheMar
     info.returnMute = 16;
     const size_t at = StartRecording(4001, info, 1126);
     EXPECT_EQ(peer_->InfoOf(at).returnMute, 0);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(bbtest::Deadline(300ms));  // room for reports that must not come
     peer_->Poll();
     EXPECT_FALSE(Contains(peer_->Ids(), 1097));
     EXPECT_FALSE(Contains(peer_->Ids(), 1178));
@@ -275,7 +275,7 @@ TEST_F(CamwriterTest, BadCommandsAreRefusedAndTheRecorderKeepsRunning) {
     for (const Case& c : cases) {
         EXPECT_TRUE(proc_->WaitOutput(c.log, 5s)) << c.what;
     }
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(bbtest::Deadline(300ms));  // room for reports that must not come
     peer_->Poll();
     EXPECT_TRUE(peer_->Ids().empty()) << peer_->Ids()[0];
     // Nothing was staged: a good start afterwards works with its own record.
@@ -350,7 +350,7 @@ TEST_F(CamwriterTest, AFailedEngineStartReportsTheErrorAndWaitsToBeKilled) {
     const int stopped = peer_->WaitFor(1098, 5s, static_cast<size_t>(error));
     ASSERT_GE(stopped, 0);
     EXPECT_EQ(peer_->Log()[stopped].size, 4);
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(bbtest::Deadline(500ms));  // room for an end that must not come
     EXPECT_TRUE(proc_->Running());
     proc_->Signal(SIGTERM);
     EXPECT_EQ(proc_->Wait(10s), 0);

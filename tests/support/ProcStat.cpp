@@ -40,6 +40,16 @@ std::string FirstLine(const std::string& path) {
 
 bool IsNumber(const char* name) { return name[0] >= '0' && name[0] <= '9'; }
 
+// The number after a "Key:" line of a status file, -1 when absent.
+long long StatusField(const std::string& path, const char* key) {
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.compare(0, strlen(key), key) == 0) return std::stoll(line.substr(strlen(key)));
+    }
+    return -1;
+}
+
 }  // namespace
 
 long long ProcCpuTicks(pid_t pid) { return StatTicks("/proc/" + std::to_string(pid) + "/stat"); }
@@ -79,12 +89,11 @@ pid_t ProcOfBoard(const char* name, const std::string& root) {
 }
 
 long ProcStatusKb(pid_t pid, const char* key) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.compare(0, strlen(key), key) == 0) return std::stol(line.substr(strlen(key)));
-    }
-    return -1;
+    return static_cast<long>(StatusField("/proc/" + std::to_string(pid) + "/status", key));
+}
+
+long long ThreadVoluntarySwitches(pid_t tid) {
+    return StatusField("/proc/self/task/" + std::to_string(tid) + "/status", "voluntary_ctxt_switches:");
 }
 
 }  // namespace bbtest

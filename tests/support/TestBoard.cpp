@@ -195,13 +195,39 @@ bool TestProcess::Running() {
     return true;
 }
 
+double TimeFactor() {
+    static const double factor = [] {
+        const char* env = getenv("BB_TEST_TIME_FACTOR");
+        char* end = nullptr;
+        const double v = env != nullptr ? strtod(env, &end) : 0.0;
+        if (env != nullptr && end != env && *end == '\0' && v >= 1.0) return v;
+        return static_cast<double>(BB_BUILD_TIME_FACTOR);
+    }();
+    return factor;
+}
+
+std::chrono::milliseconds Deadline(std::chrono::milliseconds quiet) {
+    return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(quiet.count()) * TimeFactor()));
+}
+
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + Deadline(timeout);
     for (;;) {
         if (cond()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(step);
     }
+}
+
+bool EndsWithin(const std::function<void()>& work, std::chrono::milliseconds timeout) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        work();
+        done.store(true);
+    });
+    const bool ended = WaitFor([&] { return done.load(); }, timeout);
+    t.join();
+    return ended;
 }
 
 int RunCapture(const std::string& cmd, std::string* out) {

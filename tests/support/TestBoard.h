@@ -55,10 +55,11 @@ public:
     pid_t Pid() const { return pid_; }
     // Output (stdout and stderr) so far.
     std::string Output() const;
-    // Waits until the output holds text.
+    // Waits until the output holds text (the time-out is scaled).
     bool WaitOutput(const std::string& text, std::chrono::milliseconds timeout) const;
     void Signal(int sig) const;
-    // Waits for the end; returns the exit code, 128 + signal, or -1 on time-out.
+    // Waits for the end (the time-out is scaled); returns the exit code,
+    // 128 + signal, or -1 on time-out.
     int Wait(std::chrono::milliseconds timeout);
     bool Running();
 
@@ -69,9 +70,24 @@ private:
     bool reaped_ = false;
 };
 
-// Polls cond until true or the time-out.
+// How many times longer than on a quiet plain host build a test may wait for
+// anything: BB_TEST_TIME_FACTOR when set to a number of 1 or more, else the
+// factor the build was configured with (sanitizers and emulation are slower).
+double TimeFactor();
+// The one deadline of the tests: a wait that takes quiet on a quiet plain
+// build, scaled by TimeFactor. Every time-out a test hands a wait goes
+// through it (WaitFor, WaitOutput and Wait do so themselves).
+std::chrono::milliseconds Deadline(std::chrono::milliseconds quiet);
+
+// Polls cond until true or the (scaled) time-out.
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout,
              std::chrono::milliseconds step = std::chrono::milliseconds(10));
+
+// Runs work on a thread of its own and tells whether it ended within the
+// (scaled) time-out; returns only once work has ended. For checks that a stop
+// wakes a wait: give the wait a length well beyond Deadline(timeout), so that
+// the order of the two ends shows it, however slow the host.
+bool EndsWithin(const std::function<void()>& work, std::chrono::milliseconds timeout);
 
 // Runs a command line through /bin/sh and returns its output and exit code.
 int RunCapture(const std::string& cmd, std::string* out);

@@ -11,9 +11,36 @@ import subprocess
 import tempfile
 import time
 
-BUILD_DIR = os.environ.get("BB_BUILD_DIR", os.path.join(os.getcwd(), "build"))
+# The build under test: ctest names it, whatever its folder.
+BUILD_DIR = os.environ.get("BB_BUILD_DIR")
+if not BUILD_DIR:
+    raise SystemExit("BB_BUILD_DIR must name the build folder under test (ctest sets it)")
 SOURCE_DIR = os.environ.get("BB_SOURCE_DIR", os.getcwd())
 BIN = os.path.join(BUILD_DIR, "bin")
+
+
+def _time_factor():
+    for name in ("BB_TEST_TIME_FACTOR", "BB_BUILD_TIME_FACTOR"):
+        try:
+            v = float(os.environ.get(name, ""))
+        except ValueError:
+            continue
+        if v >= 1.0:
+            return v
+    return 1.0
+
+
+# How many times longer than on a quiet plain host build a test may wait for
+# anything: BB_TEST_TIME_FACTOR when set, else the build's own factor (ctest
+# passes it; sanitizers and emulation are slower).
+TIME_FACTOR = _time_factor()
+
+
+def deadline(seconds):
+    """The one deadline of the tests: a wait that takes seconds on a quiet
+    plain build, scaled by TIME_FACTOR. Every time-out of a wait goes through
+    it (wait_for, receive and end_unit do so themselves)."""
+    return seconds * TIME_FACTOR
 
 
 def program(name):
@@ -89,7 +116,7 @@ def end_unit(proc, root):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
         try:
-            proc.wait(timeout=20)
+            proc.wait(timeout=deadline(20))
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
@@ -99,7 +126,9 @@ def end_unit(proc, root):
 
 
 def wait_for(cond, timeout=10.0, step=0.02):
-    end = time.monotonic() + timeout
+    """Polls cond until it returns something true or the (scaled) time-out;
+    returns its last value."""
+    end = time.monotonic() + deadline(timeout)
     while True:
         v = cond()
         if v:
@@ -134,8 +163,9 @@ class SysvQueue:
             raise OSError(ctypes.get_errno(), "msgsnd")
 
     def receive(self, mtype, timeout=5.0, size=808):
+        """The next record of that type within the (scaled) time-out, or None."""
         buf = ctypes.create_string_buffer(ctypes.sizeof(ctypes.c_long) + size)
-        end = time.monotonic() + timeout
+        end = time.monotonic() + deadline(timeout)
         while True:
             n = _libc.msgrcv(self.qid, buf, size, mtype, IPC_NOWAIT | MSG_NOERROR)
             if n >= 0:

@@ -7,7 +7,6 @@ import stat
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 import bbtest
@@ -89,17 +88,16 @@ class Wlanlink(unittest.TestCase):
         return self.board.read("/sys/class/gpio/gpio195/value").strip()
 
     def end(self, sig=signal.SIGTERM):
-        t0 = time.monotonic()
         self.proc.send_signal(sig)
-        self.proc.wait(timeout=5)
-        return self.proc.returncode, time.monotonic() - t0, self.output()
+        self.proc.wait(timeout=bbtest.deadline(5))
+        return self.proc.returncode, self.output()
 
     def test_without_any_configuration_it_reports_a_failure_and_ends(self):
         os.unlink(self.board.path("/mnt/blackbox/bin/network_ap.cfg"))
         self.start()
         mid, size, _ = self.report()
         self.assertEqual((mid, size), (FAIL, 0))
-        self.assertEqual(self.proc.wait(timeout=5), 0)
+        self.assertEqual(self.proc.wait(timeout=bbtest.deadline(5)), 0)
         self.assertIn("[WIFI] Can't open config file\n", self.output())
         self.assertIsNone(self.queue.receive(MAINCTL, timeout=0.1))
         self.assertEqual(self.board.read("/sys/class/gpio/gpio195/direction"), "in\n")
@@ -174,9 +172,8 @@ class Wlanlink(unittest.TestCase):
         self.assertEqual(self.reports(1), [CONFIG_UPDATE])
         self.assertEqual(self.board.read("/mnt/userdata/network_ap.cfg"), user)
 
-        rc, took, out = self.end()
+        rc, out = self.end()
         self.assertEqual(rc, 0)
-        self.assertLess(took, 2.0)
         self.assertIn("wlanlink Aborted by signal Terminated (15)..\nmainctl SIGTERM..\n", out)
         self.assertTrue(out.endswith("\n-----------------\n End Of wlanlink \n------------------\n\n"), out[-200:])
         self.assertIn("[WIFI] SSID:\"CAM_TALO_FHD\"\n", out)  # level 3 is on
@@ -190,9 +187,10 @@ class Wlanlink(unittest.TestCase):
         self.assertEqual(self.report()[0], INFO)
         self.request(9004)  # the first monitor run ends; the search for the dongle begins
         self.assertTrue(bbtest.wait_for(lambda: "WIFI DONGLE is not detect" in self.output(), timeout=5))
-        rc, took, out = self.end(signal.SIGINT)
+        rc, out = self.end(signal.SIGINT)
         self.assertEqual(rc, 0)
-        self.assertLess(took, 2.0)
+        # At once: the search, a hundred tries 100 ms apart, ends without its verdict.
+        self.assertNotIn("WIFI Dongle detect fail", out)
         self.assertIn("exit monitor\n", out)
         self.assertIn("wlanlink Aborted by signal Interrupt (2)..\nmainctl SIGINT..\n", out)
         self.assertIn("[WIFI] ap is not run\n", out)

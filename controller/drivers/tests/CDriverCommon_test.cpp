@@ -103,14 +103,11 @@ TEST_F(DriverContract, EnableDisableAndDestroyOfTheWorkerThread) {
     // The thread works only while enabled, and keeps polling while disabled.
     EXPECT_TRUE(bbtest::WaitFor([&] { return d.cycles.load() > 0; }, std::chrono::seconds(10)));
     d.Disable();
-    d.SetPeriod(5000);
-    usleep(50 * 1000);
+    // A period four times the wait below: the stop ends the wait at once.
+    d.SetPeriod(static_cast<int>(bbtest::Deadline(std::chrono::seconds(20)).count()));
+    usleep(50 * 1000);  // room for the thread to begin the long wait
     const int frozen = d.cycles.load();
-    // A 5 s period: the stop ends the wait at once.
-    const auto t0 = std::chrono::steady_clock::now();
-    d.Destroy();
-    const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, std::chrono::milliseconds(2500));  // half the period, for a loaded machine
+    EXPECT_TRUE(bbtest::EndsWithin([&] { d.Destroy(); }, std::chrono::seconds(5)));
     EXPECT_LE(d.cycles.load(), frozen + 1);
     TakeLines();
     EXPECT_EQ(d.Enable(), 0);

@@ -96,6 +96,7 @@ TEST_F(Led, AnEventWhileParkedFlashesTheSecurityLedForThreeSeconds) {
 
 TEST_F(Led, TheThreadBlinksEveryHalfSecondAndSwitchesOffAtTheEnd) {
     std::vector<long> times;
+    std::vector<std::string> values;
     {
         CLed led(5, "Led Driver");
         led.Enable();
@@ -106,18 +107,25 @@ TEST_F(Led, TheThreadBlinksEveryHalfSecondAndSwitchesOffAtTheEnd) {
         ASSERT_TRUE(bbtest::WaitFor(
             [&] {
                 times.clear();
+                values.clear();
                 const auto j = board.Journal();
                 for (size_t i = mark; i < j.size(); ++i) {
-                    if (j[i].find(" gpio 205 ") != std::string::npos) times.push_back(std::stol(j[i]));
+                    const size_t at = j[i].find(" gpio 205 ");
+                    if (at == std::string::npos) continue;
+                    times.push_back(std::stol(j[i]));
+                    values.push_back(j[i].substr(at + 10));
                 }
                 return times.size() >= 4;
             },
             std::chrono::milliseconds(5000)));
     }
     EXPECT_EQ(Levels(), "000") << "switched off when the thread ends";
+    // A step is five of the thread's 100 ms periods: never sooner than that
+    // (a loaded host only makes it later; the steps themselves are counted in
+    // cycles above).
     for (size_t i = 1; i < times.size(); ++i) {
         EXPECT_GE(times[i] - times[i - 1], 450) << i;
-        EXPECT_LE(times[i] - times[i - 1], 650) << i;
+        EXPECT_NE(values[i], values[i - 1]) << "on and off in turn, " << i;
     }
 }
 

@@ -81,7 +81,8 @@ protected:
 
 TEST_F(MicomTest, TheLinkAsksTheStatusAndVersionAndIgnoresBrokenAnswers) {
     CMicom drv(6, "Micom Driver");
-    drv.SetAnswerTimeout(400);
+    // Longer than the exchanges below take, however slow the host.
+    drv.SetAnswerTimeout(static_cast<int>(bbtest::Deadline(std::chrono::milliseconds(400)).count()));
     ASSERT_EQ(drv.StartCommandThread(), 1);
     MICOM_FRAME req = Request(peer);
     EXPECT_EQ(Of(req), (Bytes{0x01, 0x02, 0x03, 0x00, 0, 0, 0, 0xF9}));
@@ -248,7 +249,7 @@ TEST_F(MicomTest, ARefusedWriteStageIsNamedAndTheImageStartsAgain) {
 TEST_F(MicomTest, APeerThatDiesHalfWayLeavesTheImageAndReportsNothing) {
     std::ofstream(board.Path("/mnt/mmc/micom.bin"), std::ios::binary) << std::string(300, 'x');
     CMicom drv(6, "Micom Driver");
-    drv.SetAnswerTimeout(300);
+    drv.SetAnswerTimeout(static_cast<int>(bbtest::Deadline(std::chrono::milliseconds(300)).count()));
     drv.MicomUpgrade("/mnt/mmc/micom.bin");
     drv.SendCommand(MICOM_CMD_UPGRADE_RESET);
     Bootloader boot;

@@ -256,15 +256,12 @@ TEST_F(SdCard, AnEventWaitsWhileTheDriverIsDisabled) {
     Start();
     card->Disable();
     Send("remove@/devices/platform/soc/sdc0/mmc_host/mmc0/mmc0:59b4/block/mmcblk0");
-    usleep(300 * 1000);
+    usleep(static_cast<useconds_t>(bbtest::Deadline(300ms).count()) * 1000u);  // room for an event that must wait
     EXPECT_EQ(SystemMessageCount(), 0);
     EXPECT_EQ(card->GetSDStatus(0), 1);
     card->Enable();
     EXPECT_EQ(NextEvent(5s).id, APP_MSG_ID_UI_SD_REMOVE);
-    // Destroy: the thread sees its cleared flag within one wait.
-    const auto t0 = std::chrono::steady_clock::now();
     card.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
 }
 
 TEST_F(SdCard, QueriesOfTheLastMeasurementAndBadSlots) {

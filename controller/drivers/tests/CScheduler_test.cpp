@@ -127,13 +127,9 @@ TEST(SchedulerThread, TheWorkerPostsTheEventOnTheRealClock) {
         i.eventId = kEvent;
         drv.SetScheduler(0, i);
         SystemMessage m{};
-        bool got = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!got && std::chrono::steady_clock::now() < end) {
-            got = SystemMessageReceive(&m, APP_MSG_TYPE_UI, 0) == 1 && m.id == kEvent;
-            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(got);
+        EXPECT_TRUE(bbtest::WaitFor(
+            [&] { return SystemMessageReceive(&m, APP_MSG_TYPE_UI, 0) == 1 && m.id == kEvent; },
+            std::chrono::seconds(5), std::chrono::milliseconds(20)));
         EXPECT_EQ(drv.GetSchedulerExpire(0), 1);
     }
     SystemMessageRemove();

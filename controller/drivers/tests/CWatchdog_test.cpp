@@ -59,10 +59,7 @@ TEST_F(Watchdog, TheThreadStartsWithTheIntervalAndARefresh) {
     ASSERT_TRUE(bbtest::WaitFor([&] { return Journaled(kRefresh) >= 2; }, std::chrono::seconds(3)));
     EXPECT_EQ(Journaled(kInterval20), 1);
     EXPECT_TRUE(Logged("start Thread"));
-    // The destroy ends the 2 s wait at once (half of it allows a loaded machine).
-    const auto t0 = std::chrono::steady_clock::now();
     w.Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ public:
         fd_ = -1;
     }
 
-    // Exactly n bytes within the time, else what came. A closed driver side
-    // (the driver may reopen the port) is waited out.
+    // Exactly n bytes within the (scaled) time, else what came. A closed
+    // driver side (the driver may reopen the port) is waited out.
     Bytes Read(size_t n, int ms = 3000) {
         Bytes out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(std::chrono::milliseconds(ms));
         while (out.size() < n && std::chrono::steady_clock::now() < end) {
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
@@ -59,10 +59,10 @@ public:
         }
         return out;
     }
-    // Up to and with the next "\n" within the time, else what came.
+    // Up to and with the next "\n" within the (scaled) time, else what came.
     std::string ReadLine(int ms = 3000) {
         std::string out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(std::chrono::milliseconds(ms));
         while ((out.empty() || out.back() != '\n') && std::chrono::steady_clock::now() < end) {
             const Bytes b = Read(1, 50);
             if (!b.empty()) out += static_cast<char>(b[0]);

@@ -12,6 +12,7 @@
 #include "CUserData.h"
 #include "DeviceDrv.h"
 #include "SystemMessage.h"
+#include "TestBoard.h"
 #include "systemmessage.h"
 
 namespace {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     SystemMessageInit(APP_MSG_KEY, "Mainctl");
     DeviceDrvInit();
     DeviceDrvTempWaitReady();
-    for (int i = 0; i < 300 && batteryDrv->GetVoltage() <= 0.0f; ++i) usleep(10 * 1000);
+    bbtest::WaitFor([] { return batteryDrv->GetVoltage() > 0.0f; }, std::chrono::seconds(3));
     CGps* gps = gpsDrv;
     gps->SetPower(1);
     for (const char* s : {argv[1], argv[2]}) {

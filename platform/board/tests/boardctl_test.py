@@ -121,7 +121,7 @@ class Boardctl(unittest.TestCase):
             self.assertEqual([b.read(l) for l in lines], ["1\n"] * 3, "the buttons rest released")
             p = subprocess.Popen([bbtest.program("boardctl"), "-r", b.root, "key", "format", "hold", "1500"])
             self.assertTrue(bbtest.wait_for(lambda: [b.read(l) for l in lines] == ["1\n", "0\n", "0\n"], 2.0))
-            self.assertEqual(p.wait(timeout=10), 0)
+            self.assertEqual(p.wait(timeout=bbtest.deadline(10)), 0)
             self.assertEqual([b.read(l) for l in lines], ["1\n"] * 3)
             for args in (["key", "horn", "short"], ["key", "manual", "hold", "0"], ["key", "manual", "hold", "5x"],
                          ["key", "manual", "tap"], ["key", "manual", "short", "5"]):

@@ -161,7 +161,8 @@ std::vector<std::string> Harness::RecordDrive(int count, int32_t ms) {
 }
 
 bool Harness::PumpUntil(const std::function<bool()>& cond, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
+    const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(std::chrono::milliseconds(ms));
+    while (std::chrono::steady_clock::now() < end) {
         Pump();
         if (cond()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

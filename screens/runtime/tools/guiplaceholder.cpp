@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,13 +13,30 @@
 #include "BoardPng.h"
 #include "GuiResourceTable.h"
 
+namespace {
+
+// mkdir -p: every missing folder of the path, outermost first.
+bool MakeDirs(const std::string& path) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        if (mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: guiplaceholder OUT\n");
         return 2;
     }
     const std::string out = argv[1];
-    for (const char* d : {"", "/img", "/upgrade"}) mkdir((out + d).c_str(), 0755);
+    for (const char* d : {"/img", "/upgrade"}) {
+        if (!MakeDirs(out + d)) {
+            fprintf(stderr, "guiplaceholder: cannot create %s%s: %s\n", out.c_str(), d, strerror(errno));
+            return 1;
+        }
+    }
     for (int id = 0; id < GUI_IMAGE_COUNT; ++id) {
         if (GuiPlaceholderFirstId(id) != id) continue;
         const std::string path = kGuiImagePath[id];

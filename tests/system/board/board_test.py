@@ -100,13 +100,13 @@ class BoardTest(unittest.TestCase):
         recorder = bbtest.board_pids("camwriter", b.root)
         self.assertEqual(len(recorder), 1)
         again = subprocess.run([b.path("/mnt/blackbox/bin/mainctl")], env=dict(b.env, BB_HTTP_PORT=str(free_port())),
-                               capture_output=True, text=True, timeout=20)
+                               capture_output=True, text=True, timeout=bbtest.deadline(20))
         self.assertEqual(again.returncode, EXIT_TAKEN)
         self.assertIn("another mainctl (pid %d) runs on board root %s" % (first.p.pid, b.root), again.stderr)
         other = self.board()
         same_key = subprocess.run([other.path("/mnt/blackbox/bin/mainctl")],
                                   env=dict(other.env, BB_IPC_KEY=str(b.key), BB_HTTP_PORT=str(free_port())),
-                                  capture_output=True, text=True, timeout=20)
+                                  capture_output=True, text=True, timeout=bbtest.deadline(20))
         self.assertEqual(same_key.returncode, EXIT_TAKEN)
         self.assertIn("uses queue key %d (BB_IPC_KEY)" % b.key, same_key.stderr)
         self.assertEqual(bbtest.board_pids("camwriter", other.root), [])
@@ -117,7 +117,7 @@ class BoardTest(unittest.TestCase):
 
         # A lost supply powers the board off: nothing of it runs on.
         b.boardctl("voltage", "0")
-        self.assertEqual(first.p.wait(timeout=30), EXIT_POWER_OFF, first.output()[-3000:])
+        self.assertEqual(first.p.wait(timeout=bbtest.deadline(30)), EXIT_POWER_OFF, first.output()[-3000:])
         self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=10), alive(b))
         run1 = clips(b, "INF")
 
@@ -156,7 +156,7 @@ class BoardTest(unittest.TestCase):
         ctl = self.controller(b)
         self.wait_clips(b, "INF", 1, ctl)
         b.boardctl("card", "remove")
-        self.assertEqual(ctl.p.wait(timeout=30), EXIT_REBOOT, ctl.output()[-3000:])
+        self.assertEqual(ctl.p.wait(timeout=bbtest.deadline(30)), EXIT_REBOOT, ctl.output()[-3000:])
         self.assertTrue(bbtest.wait_for(lambda: not alive(b), timeout=10), alive(b))
 
 
@@ -205,7 +205,7 @@ class Demo(unittest.TestCase):
         seen = len(clips(self.b, "INF"))
         self.assertTrue(bbtest.wait_for(lambda: len(clips(self.b, "INF")) > seen, timeout=30), self.output()[-3000:])
         self.b.boardctl("voltage", "0")
-        self.assertEqual(self.p.wait(timeout=30), 0, self.output()[-3000:])
+        self.assertEqual(self.p.wait(timeout=bbtest.deadline(30)), 0, self.output()[-3000:])
         self.assertIn("demo: the unit powered off (exit 80)", self.output())
         self.assertFalse(alive(self.b))
 
@@ -214,14 +214,14 @@ class Demo(unittest.TestCase):
         self.assertTrue(bbtest.wait_for(lambda: clips(self.b, "INF"), timeout=30), self.output())
         self.b.boardctl("ignition", "off")
         second = subprocess.run(["sh", os.path.join(bbtest.SOURCE_DIR, "scripts/demo.sh")], capture_output=True,
-                                text=True, timeout=30, cwd=bbtest.SOURCE_DIR,
+                                text=True, timeout=bbtest.deadline(30), cwd=bbtest.SOURCE_DIR,
                                 env=dict(os.environ, BB_DEMO_BUILD="0", BB_DEMO_ROOT=self.b.root))
         self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
         self.assertIn("BB_DEMO_ROOT, BB_IPC_KEY and BB_HTTP_PORT", second.stdout)
         self.assertEqual(self.b.read("/sys/devices/platform/soc/gpiokey/acc_raw"), "1\n", "the first one's inputs stay")
         self.assertIsNone(self.p.poll())
         self.p.send_signal(signal.SIGTERM)
-        self.assertEqual(self.p.wait(timeout=30), 0, self.output()[-3000:])
+        self.assertEqual(self.p.wait(timeout=bbtest.deadline(30)), 0, self.output()[-3000:])
         self.assertIn("demo: ended by SIGTERM", self.output())
         self.assertTrue(bbtest.wait_for(lambda: not alive(self.b), timeout=5), alive(self.b))
 

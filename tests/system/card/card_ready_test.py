@@ -43,7 +43,7 @@ class CardReady(unittest.TestCase):
 
     def wait_exit(self, timeout=30.0):
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(bbtest.deadline(timeout))
         except subprocess.TimeoutExpired:
             self.fail("mainctl still runs:\n" + self.output()[-3000:])
 

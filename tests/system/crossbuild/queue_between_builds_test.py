@@ -30,16 +30,16 @@ class QueueBetweenBuilds(unittest.TestCase):
         self.board.close()
 
     def exchange(self, receiver, sender, msg_type, msg_id):
-        recv = subprocess.Popen([receiver, "recv", str(msg_type), "1", "20000"], env=self.board.env,
+        recv = subprocess.Popen([receiver, "recv", str(msg_type), "1", str(int(bbtest.deadline(20) * 1000))], env=self.board.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             # The receiver attaches first so that it owns the queue, as the controller does.
             self.assertTrue(bbtest.wait_for(lambda: bbtest.SysvQueue.exists(self.board.key), timeout=20),
                             "the receiver did not open the queue")
             sent = subprocess.run([sender, "send", str(msg_type), str(msg_id), "800", self.payload.hex()],
-                                  env=self.board.env, capture_output=True, text=True, timeout=60)
+                                  env=self.board.env, capture_output=True, text=True, timeout=bbtest.deadline(60))
             self.assertEqual(sent.returncode, 0, sent.stderr)
-            out, err = recv.communicate(timeout=60)
+            out, err = recv.communicate(timeout=bbtest.deadline(60))
         finally:
             if recv.poll() is None:
                 recv.kill()
@@ -58,7 +58,7 @@ class QueueBetweenBuilds(unittest.TestCase):
     def test_board_record_on_the_queue_is_type_then_808_bytes(self):
         q = bbtest.SysvQueue(self.board.key, create=True)
         sent = subprocess.run([bbtest.program("ipc_peer"), "send", "9000", "9003", "800", self.payload.hex()],
-                              env=self.board.env, capture_output=True, text=True, timeout=60)
+                              env=self.board.env, capture_output=True, text=True, timeout=bbtest.deadline(60))
         self.assertEqual(sent.returncode, 0, sent.stderr)
         msg = q.receive(9000)
         self.assertIsNotNone(msg)

@@ -41,7 +41,7 @@ class Device(unittest.TestCase):
         mark = self.peer.mark()
         r = self.phone.request(target, params)
         self.assertEqual(r.status, expect, "%s %s: %s" % (target, params, r.body))
-        time.sleep(0.1)  # room for a record that should not come
+        time.sleep(bbtest.deadline(0.1))  # room for a record that should not come
         self.peer.settle()
         return r, self.peer.records(mark, ids=set(range(1179, 1216)))
 
@@ -231,7 +231,7 @@ class Device(unittest.TestCase):
             r = self.phone.upload("/newfirmware", name, b"bad")
             self.assertEqual(r.status, 400, name)
         self.assertEqual(self.phone.request("/newfirmware", {"file": "x"}).status, 400)
-        time.sleep(0.1)
+        time.sleep(bbtest.deadline(0.1))  # room for records that should not come
         self.peer.settle()
         self.assertEqual(self.peer.records(mark, ids={1196, 1197}), [])
         self.assertEqual(sorted(os.listdir(self.pb.board.path("/mnt/mmc"))), before)
@@ -263,10 +263,10 @@ class ReplyWait(unittest.TestCase):
         for ident, data in [(7013, b""), (7014, b""), (7009, struct.pack("<i", 0)), (7001, phonetest.info_record()),
                             (7002, phonetest.config_record({})), (7006, bytes(88))]:
             self.peer.send(7000, ident, data)
-        time.sleep(1.0)
+        time.sleep(min(bbtest.deadline(1.0), phonetest.WAIT / 2))  # room for a wrong wake
         self.assertTrue(t.is_alive())
         self.peer.send(7000, 7003, phonetest.status_record(voltage=999))
-        t.join(20)
+        t.join(bbtest.deadline(20))
         self.assertEqual(dict(result["r"].json())["voltage"], 999)
 
         begin = time.monotonic()

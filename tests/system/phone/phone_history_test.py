@@ -108,7 +108,7 @@ class History(unittest.TestCase):
                        {"name": "a"}, {"path": "/mnt/mmc/INF"}]:
             mark = self.pb.peer.mark()
             self.assertNotEqual(self.phone.request("/setbookmark", params).status, 200, params)
-            time.sleep(0.2)
+            time.sleep(bbtest.deadline(0.2))  # room for a record that must not come
             self.assertEqual(self.pb.peer.records(mark, {1205}), [], params)
         r = self.phone.get("/getbookmarkstat")
         self.assertEqual(r.json(), [("wholefiles", 0), ("bookmarks", 0), ("wholesize", 0), ("bookmarksize", 0),

@@ -148,7 +148,7 @@ class WithMainctl(unittest.TestCase):
         self.assertEqual(r.status, 200)
         # The controller also tells the Wi-Fi manager to connect on its own
         # time; only the reconfiguration is this request's.
-        deadline = time.monotonic() + 5.0
+        deadline = time.monotonic() + bbtest.deadline(5.0)
         ident = size = None
         while ident != 9003 and time.monotonic() < deadline:
             got = self.queue.receive(9000, timeout=max(0.1, deadline - time.monotonic()))

@@ -48,7 +48,7 @@ def stop_process(proc, timeout=20.0):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
         try:
-            proc.wait(timeout)
+            proc.wait(bbtest.deadline(timeout))
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
@@ -146,7 +146,7 @@ class Peer:
         has been taken: a mark of our own queues up behind them."""
         self.settled.clear()
         self.send(1000, SETTLE_ID)
-        if not self.settled.wait(timeout):
+        if not self.settled.wait(bbtest.deadline(timeout)):
             raise AssertionError("the peer took no records for %.0f s" % timeout)
 
     def records(self, start=0, ids=None):
@@ -258,7 +258,7 @@ class Phone:
         h = dict(headers or {})
         if self.cookie:
             h["Cookie"] = "bbsession=" + self.cookie
-        conn = self._connection(timeout)
+        conn = self._connection(bbtest.deadline(timeout))
         conn.request(method, url, body=body, headers=h)
         r = conn.getresponse()
         data = r.read()

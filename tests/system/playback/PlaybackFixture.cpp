@@ -106,7 +106,7 @@ void ScreenPeer::Poll() {
 }
 
 Report ScreenPeer::WaitFor(int id, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + bbtest::Deadline(timeout);
     for (;;) {
         Poll();
         while (next_ < log_.size()) {

@@ -109,7 +109,9 @@ TEST(Playback, ReportsAreTrueToTheClipThroughPauseSeekAndEnd) {
     const int played = u2.info.playTime - u1.info.playTime;
     const int real = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(at2 - at1).count());
     EXPECT_GE(played, 300);
-    EXPECT_NEAR(played, real, 400) << "real " << real << " ms";
+    // How late the test sees each update is the test's own scheduling: the
+    // allowance scales with the build.
+    EXPECT_NEAR(played, real, bbtest::Deadline(std::chrono::milliseconds(400)).count()) << "real " << real << " ms";
 
     p.peer.Send(IPC_MSG_ID_CLIPVIEW_PAUSE, nullptr, 0);
     const Report paused = p.peer.WaitFor(IPC_MSG_ID_PANELVIEW_PLAYER_PLAY_PAUSED);

@@ -60,9 +60,9 @@ class PlayerBesideController(unittest.TestCase):
 
     def end_controller(self, p):
         p.send_signal(signal.SIGTERM)
-        p.wait(timeout=30)
+        p.wait(timeout=bbtest.deadline(30))
         # The controller's teardown kills the player: it ends as on any SIGTERM.
-        self.assertEqual(self.player.wait(timeout=10), 0)
+        self.assertEqual(self.player.wait(timeout=bbtest.deadline(10)), 0)
         out = self.player_output()
         for line in ("Clipview SIGTERM..", "IPC Player Destroy", "player terminated(0)"):
             self.assertIn(line, out)

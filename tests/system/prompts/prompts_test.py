@@ -29,7 +29,7 @@ class Prompts(unittest.TestCase):
         if self.p is not None and self.p.poll() is None:
             self.p.send_signal(signal.SIGTERM)
             try:
-                self.p.wait(timeout=20)
+                self.p.wait(timeout=bbtest.deadline(20))
             except subprocess.TimeoutExpired:
                 self.p.kill()
                 self.p.wait()

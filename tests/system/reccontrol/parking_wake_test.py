@@ -13,6 +13,7 @@ import bbtest
 EXIT_SLEEP = 82
 APP_MSG_ID_UI_GSENSOR = 281
 WATCH_S = 60  # the start watch timer
+EVENT_S = 30  # an event clip's length after its trigger, at the clock's real speed
 
 
 class ParkingWake(unittest.TestCase):
@@ -27,9 +28,15 @@ class ParkingWake(unittest.TestCase):
         with open(self.board.path("/run/wakeup"), "w") as f:
             f.write("seconds=1800\nseconds=300 shock=1 gint=1\n-\n")
         self.out = self.board.path("/tmp/mainctl.out")
+        # The board's clock at real speed: the controller tells a wake with
+        # no reason from an early one by no time (2 s at most) passing on the
+        # clock between its entry into the sleep and its reading of the clock
+        # chip after it. At 20 times real speed the host's own work in that
+        # span (the shell commands around the suspend) reads as seconds once
+        # it takes 100 ms, and the wake as one by a shock.
         with open(self.out, "wb") as f:
             self.p = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")],
-                                      env=dict(self.board.env, BB_SIM_SPEED="20"), stdout=f,
+                                      env=dict(self.board.env, BB_SIM_SPEED="1"), stdout=f,
                                       stderr=subprocess.STDOUT, cwd=self.board.root)
         self.addCleanup(self.board.close)
         self.addCleanup(bbtest.end_unit, self.p, self.board.root)
@@ -62,7 +69,7 @@ class ParkingWake(unittest.TestCase):
 
         # The shock wake: the timer wake before it only sleeps again.
         at = self.restarted(3, at)
-        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
+        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at, timeout=EVENT_S + 30)
         self.assertEqual(len(self.events()), 1)
 
         # Past the watch time the unit sleeps again at its parking time-out
@@ -70,11 +77,11 @@ class ParkingWake(unittest.TestCase):
         at = self.restarted(4, at)
         queue = bbtest.SysvQueue(self.board.key)
         queue.send(1000, struct.pack("<iii", 1002, 4, APP_MSG_ID_UI_GSENSOR) + bytes(796))
-        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
+        at = self.wait_output("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at, timeout=EVENT_S + 30)
         self.assertEqual(len(self.events()), 2)
 
         # No wake-up left: the board sleeps on and the controller ends.
-        self.assertEqual(self.p.wait(timeout=WATCH_S + 60), EXIT_SLEEP, self.output()[at:][-4000:])
+        self.assertEqual(self.p.wait(timeout=bbtest.deadline(WATCH_S + 60)), EXIT_SLEEP, self.output()[at:][-4000:])
         out = self.output()
         self.assertNotIn("didn't response", out)
         self.assertNotIn("system reset", out)

@@ -35,7 +35,7 @@ class Output:
 
     def join(self):
         """Waits for the end of the output (every writer gone)."""
-        self._thread.join(timeout=10)
+        self._thread.join(timeout=bbtest.deadline(10))
 
     def since(self, start):
         with self._lock:
@@ -122,7 +122,7 @@ class RecordingControl(OnBoard):
         self.send(1119, struct.pack("<i", 5))
         self.command(4006, 0, at)
         self.out.wait("[STANDIN] end", at)
-        self.assertEqual(self.proc.wait(timeout=30), EXIT_REBOOT)
+        self.assertEqual(self.proc.wait(timeout=bbtest.deadline(30)), EXIT_REBOOT)
         self.assertTrue(bbtest.wait_for(lambda: any("System reboot" in l for l in self.out.since(at)), 5))
         rest = self.out.since(at)
         for line in ("AppSystemPowerOff - command:7, subtype:8", "AppSystemPowerOff - power_mode : 2"):
@@ -183,7 +183,7 @@ class WithTheRecorder(OnBoard):
         self.assertEqual(probe.returncode, 0, probe.stderr)
         self.assertGreater(int(probe.stdout.strip().strip(",")), 0)
         # The parking recording runs on: no watch timer resets the unit.
-        time.sleep(2)
+        time.sleep(bbtest.deadline(2))  # room for a reset that must not come
         self.assertIsNone(self.proc.poll())
 
 

@@ -193,7 +193,7 @@ class RecordingKinds(unittest.TestCase):
         u.post(APP_MSG_ID_UI_GSENSOR)
         at = u.wait_output(self, "APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/", at)
         # No wake-up is scripted: the board sleeps on and the controller ends.
-        self.assertEqual(u.p.wait(timeout=120), EXIT_SLEEP, u.output()[at:][-3000:])
+        self.assertEqual(u.p.wait(timeout=bbtest.deadline(120)), EXIT_SLEEP, u.output()[at:][-3000:])
         self.assertGreater(time.monotonic() - parked, 50)
         out = u.output()[at:]
         self.assertNotIn("skip (APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT)", out)

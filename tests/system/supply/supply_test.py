@@ -79,7 +79,7 @@ class Supply(unittest.TestCase):
         mark = len(self.output())
         self.board.boardctl("voltage", "0")
         self.wait_output("[EVENT] DC - OUT(DRIVE)", mark)
-        self.assertEqual(self.p.wait(timeout=30), EXIT_POWER_OFF, self.output()[mark:][-3000:])
+        self.assertEqual(self.p.wait(timeout=bbtest.deadline(30)), EXIT_POWER_OFF, self.output()[mark:][-3000:])
         out = self.output()[mark:]
         self.assertIn("Request record poweroff stop. stop type:20", out)
         self.assertIn("app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(20)", out)

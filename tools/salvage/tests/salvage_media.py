@@ -12,16 +12,16 @@ CLIPMEND = bbtest.program("clipmend")
 
 
 def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y"] + [str(a) for a in args], check=True, timeout=120)
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y"] + [str(a) for a in args], check=True, timeout=bbtest.deadline(120))
 
 
 def ffmpeg_bytes(*args):
     return subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + [str(a) for a in args] + ["-"],
-                          check=True, capture_output=True, timeout=120).stdout
+                          check=True, capture_output=True, timeout=bbtest.deadline(120)).stdout
 
 
 def clipmend(args, env=None, program=CLIPMEND):
-    r = subprocess.run([program] + list(args), env=env, capture_output=True, text=True, timeout=120)
+    r = subprocess.run([program] + list(args), env=env, capture_output=True, text=True, timeout=bbtest.deadline(120))
     return r.returncode, r.stdout
 
 
@@ -29,7 +29,7 @@ def probe(path):
     """Streams and packets as ffprobe reads them."""
     r = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-show_streams", "-show_packets",
                         "-show_entries", "packet=stream_index,flags,size,duration,pts", "-of", "json", path],
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=bbtest.deadline(120))
     if r.returncode != 0:
         raise AssertionError("ffprobe failed on %s: %s" % (path, r.stderr))
     return json.loads(r.stdout)
@@ -42,7 +42,7 @@ def decode_errors(path, video_frames=None):
     limit = [] if video_frames is None else ["-threads", "1"]
     out = [] if video_frames is None else ["-map", "0:v", "-frames:v", str(video_frames)]
     r = subprocess.run(["ffmpeg", "-v", "error", "-nostdin"] + limit + ["-i", path] + out + ["-f", "null", "-"],
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=bbtest.deadline(120))
     return r.stderr.strip() if r.returncode == 0 else "exit %d: %s" % (r.returncode, r.stderr.strip())
 
 

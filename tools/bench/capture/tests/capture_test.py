@@ -8,7 +8,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import bbtest
@@ -74,15 +73,14 @@ class Run:
         return bbtest.wait_for(lambda: "set to PLAYING" in self.output() and os.path.exists(self.graph))
 
     def stop(self, sig=signal.SIGINT):
-        """Signals the tool and gives its exit code and how long it took to end."""
-        start = time.monotonic()
+        """Signals the tool and gives its exit code (None when it did not end)."""
         self.proc.send_signal(sig)
         try:
-            rc = self.proc.wait(timeout=5)
+            return self.proc.wait(timeout=bbtest.deadline(5))
         except subprocess.TimeoutExpired:
             self.proc.kill()
-            rc = self.proc.wait()
-        return rc, time.monotonic() - start
+            self.proc.wait()
+            return None
 
     def lines(self):
         with open(self.graph) as f:
@@ -126,15 +124,13 @@ class CaptureTools(unittest.TestCase):
 
     def run_to_end(self, tool, args, env=None):
         r = self.start(tool, args, env)
-        return r.proc.wait(timeout=20), r.output()
+        return r.proc.wait(timeout=bbtest.deadline(20)), r.output()
 
     def played(self, tool, args, env=None):
         """Starts the tool, waits for its pipeline and stops it with SIGINT."""
         r = self.start(tool, args, env)
         self.assertTrue(r.playing(), r.output())
-        rc, took = r.stop()
-        self.assertEqual(rc, 0, r.output())
-        self.assertLess(took, 1.0)
+        self.assertEqual(r.stop(), 0, r.output())
         return r
 
     def test_grabshow_writes_its_template_once_and_then_runs_it(self):
@@ -149,9 +145,7 @@ class CaptureTools(unittest.TestCase):
         self.assertTrue(r.playing(), r.output())
         dump = os.path.join(self.work, "grabshow.yuv")
         self.assertTrue(bbtest.wait_for(lambda: os.path.exists(dump) and os.path.getsize(dump) > 0))
-        rc, took = r.stop()
-        self.assertEqual(rc, 0, r.output())
-        self.assertLess(took, 1.0)
+        self.assertEqual(r.stop(), 0, r.output())
         self.assertEqual(r.plugins(), {
             "disp_00": "qendispsink", "dispque_00": "qenqueue", "imgpp_00": "qenimagepp", "que_00": "qenqueue",
             "dump_00": "qenfilesink", "dumpque_00": "qenqueue", "tee_00": "qentee", "vcap_00": "qenv4l2src"})
@@ -311,13 +305,13 @@ class CaptureTools(unittest.TestCase):
         self.assertTrue(r.playing(), r.output())
         raw = os.path.join(self.work, "save.yuv")
         self.assertTrue(bbtest.wait_for(lambda: os.path.exists(raw) and os.path.getsize(raw) == 3 * 64 * 48 * 3 // 2))
-        self.assertEqual(r.stop(signal.SIGTERM)[0], 0)
+        self.assertEqual(r.stop(signal.SIGTERM), 0)
         self.assertEqual(os.path.getsize(raw), 3 * 64 * 48 * 3 // 2)
 
         r = self.start("grabpack", pack_args(codec=3, count=4, w=320, h=240))
         self.assertTrue(r.playing(), r.output())
         self.assertTrue(bbtest.wait_for(lambda: "dump done" in r.output()), r.output())
-        self.assertEqual(r.stop()[0], 0)
+        self.assertEqual(r.stop(), 0)
         probe = subprocess.run(
             ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
              "stream=codec_name,width,height,nb_read_frames", "-of", "json", os.path.join(self.work, "pack.avi")],

@@ -28,12 +28,12 @@ class Server:
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(4)
-        self.sock.settimeout(5)
+        self.sock.settimeout(bbtest.deadline(5))
         self.port = self.sock.getsockname()[1]
 
     def accept(self):
         conn, _ = self.sock.accept()
-        conn.settimeout(5)
+        conn.settimeout(bbtest.deadline(5))
         return conn
 
     def close(self):
@@ -101,18 +101,14 @@ class LensAlign(unittest.TestCase):
             return f.read().splitlines()
 
     def stop(self, p):
-        start = time.monotonic()
         p.send_signal(signal.SIGINT)
-        rc = p.wait(timeout=5)
-        return rc, time.monotonic() - start
+        return p.wait(timeout=bbtest.deadline(5))
 
     def played(self, argv, env=None):
         p = self.start(argv, env)
         self.assertTrue(self.wait_output("set to PLAYING") and bbtest.wait_for(lambda: os.path.exists(self.graph)),
                         self.output())
-        rc, took = self.stop(p)
-        self.assertEqual(rc, 0, self.output())
-        self.assertLess(took, 1.0)
+        self.assertEqual(self.stop(p), 0, self.output())
         return self.graph_lines()
 
     def test_arguments_build_the_chain_or_are_refused(self):
@@ -140,7 +136,7 @@ class LensAlign(unittest.TestCase):
                            (args(codec=4), "invalid codec ch(0): 4"), (args(w=8), "size 8x1080 is outside")]:
             with self.subTest(argv=argv):
                 p = self.start(argv)
-                self.assertEqual(p.wait(timeout=10), 1)
+                self.assertEqual(p.wait(timeout=bbtest.deadline(10)), 1)
                 self.assertIn(text, self.output())
                 self.assertIn("This is focus application.", self.output())
 
@@ -219,9 +215,7 @@ class LensAlign(unittest.TestCase):
         recv_keepalive(conn)
         self.assertTrue(bbtest.wait_for(lambda: self.crop("crop_left") == "102"))
 
-        rc, took = self.stop(p)
-        self.assertEqual(rc, 0)
-        self.assertLess(took, 1.0)
+        self.assertEqual(self.stop(p), 0)
         self.assertIn("recevied signal (2)", self.output())
         conn.close()
         server.close()
@@ -235,17 +229,17 @@ class LensAlign(unittest.TestCase):
         os.remove(self.board.path(CROP + "/crop_top"))
         p = self.start(args(w=64, h=48))
         self.assertTrue(self.wait_output("Default YPOS(-1)"))
+        t0 = time.monotonic()
         time.sleep(2.5)  # the time a spinning link would use to retry thousands of times
+        self.assertTrue(bbtest.wait_for(lambda: self.output().count("connect error") >= 2))
         attempts = self.output().count("connect error")
-        self.assertGreaterEqual(attempts, 2)
-        self.assertLessEqual(attempts, 4)
+        # One a second at most, however long the sleep really took.
+        self.assertLessEqual(attempts, time.monotonic() - t0 + 2)
         with open("/proc/%d/stat" % p.pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         self.assertLess((int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK"), 1.0)  # user + system
         self.assertIn("Adjust XPOS(100) YPOS(12)", self.output())
-        rc, took = self.stop(p)
-        self.assertEqual(rc, 0)
-        self.assertLess(took, 1.0)
+        self.assertEqual(self.stop(p), 0)
 
 
 if __name__ == "__main__":

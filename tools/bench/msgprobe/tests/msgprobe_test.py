@@ -61,7 +61,7 @@ class MsgProbe(unittest.TestCase):
 
     def run_probe(self, commands):
         return subprocess.run([bbtest.program("msgprobe")], input=commands, env=self.board.env,
-                              capture_output=True, text=True, timeout=30)
+                              capture_output=True, text=True, timeout=bbtest.deadline(30))
 
     def drain(self):
         q = bbtest.SysvQueue(self.board.key)
