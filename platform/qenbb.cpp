@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -696,7 +697,12 @@ void WriterMain(Engine* e) {
             if (e->dataGiven) memcpy(e->frameData, e->lastData, sizeof e->frameData);
             e->frameDataSet = e->dataGiven;
         }
-        if (m.hasStatus) ApplyStatus(*e, m.status, now);
+        if (m.hasStatus) {
+            // The frames due before an event belong to the clip it ends as
+            // well as to its pre-time: a late pass makes them first.
+            if (!paused && IsEventStatus(*e, m.status)) WriteDue(*e, now, INT_MAX, peek ? dump : nullptr);
+            ApplyStatus(*e, m.status, now);
+        }
         for (const Job& j : m.jobs) RunJob(*e, j);
         if (m.stop) break;
         if (paused) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -435,6 +436,63 @@ TEST_F(EngineTest, AnEventClipBeginsWithTheFramesRecordedBeforeIt) {
     // The pre-time is what the drive clip recorded then, second by second.
     EXPECT_GE(TailMatch(drive, event, 18), 0);
     EXPECT_GE(Distinct(event, 20), 2u);
+}
+
+// An overlay line that changes with every call, and can hold the writer
+// inside it: the frames due meanwhile are made late, in the next pass.
+std::mutex gGateMu;
+std::condition_variable gGateCv;
+int gGate = 0;  // 0 open, 1 armed, 2 holding the writer
+int gLineCount = 0;
+int GatedLine(char* text, int size, int rear) {
+    (void)rear;
+    std::unique_lock<std::mutex> lock(gGateMu);
+    if (gGate == 1) {
+        gGate = 2;
+        gGateCv.notify_all();
+        gGateCv.wait(lock, [] { return gGate == 0; });
+    }
+    snprintf(text, static_cast<size_t>(size), "L%06d", ++gLineCount);
+    return 0;
+}
+
+TEST_F(EngineTest, FramesMadeLateBeforeAnEventEndTheClipItClosesAsWellAsItsPreTime) {
+    SetMedia(1, 160, 120, 10, 100000, GatedLine);
+    QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
+    p.storage[0].infdur = 600000;
+    p.storage[0].prvevt = 2000;
+    p.storage[0].evtdur = 1000;
+    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
+                                std::chrono::seconds(10)));
+    {
+        std::unique_lock<std::mutex> lock(gGateMu);
+        gGate = 1;
+        ASSERT_TRUE(gGateCv.wait_for(lock, bbtest::Deadline(std::chrono::seconds(10)), [] { return gGate == 2; }));
+    }
+    // Held for most of a second of recording, then the event.
+    const int64_t held = BoardElapsedMs();
+    ASSERT_TRUE(bbtest::WaitFor([&] { return BoardElapsedMs() - held >= 800; }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_EVENT, 0), 0);
+    {
+        std::lock_guard<std::mutex> lock(gGateMu);
+        gGate = 0;
+    }
+    gGateCv.notify_all();
+    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+    const std::vector<Done> done = DoneList();
+    ASSERT_EQ(done[1].kind, 2);
+    const auto drive = bbtest::ClipPictures(board_.Path(done[0].path));
+    const auto event = bbtest::ClipPictures(board_.Path(done[1].path));
+    ASSERT_EQ(event.size(), 30u);
+    ASSERT_GE(drive.size(), 20u);
+    // Its 2 s of pre-time are the drive clip's last 20 frames, the late ones too.
+    for (size_t i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(bbtest::SamePicture(drive[drive.size() - 20 + i], event[i]));
+    }
+    EXPECT_FALSE(bbtest::SamePicture(event[19], event[20]));
 }
 
 TEST_F(EngineTest, AnEventSoonAfterTheStartBeginsWhereRecordingBegan) {

@@ -176,7 +176,7 @@ class CaptureTools(unittest.TestCase):
                 with self.subTest(tool=tool, trace=trace):
                     r = self.start(tool, args, {"BB_DEBUG_" + MODULES[tool]: None, "QZX_TRACE": trace})
                     self.assertTrue(bbtest.wait_for(lambda: os.path.exists(r.graph)), r.output())
-                    rc, _ = r.stop()
+                    rc = r.stop()
                     self.assertEqual(rc, 0, r.output())
                     self.assertEqual("[%s] set to PLAYING" % module in r.output(), shown, r.output())
                     os.unlink(r.graph)

@@ -145,7 +145,7 @@ class LensAlign(unittest.TestCase):
         self.addCleanup(shutil.rmtree, outside, True)
         p = self.start(args(w=64, h=48, codec=3, count=2, path="./focus.avi"), cwd=outside)
         self.assertTrue(self.wait_output("dump done"), self.output())
-        self.assertEqual(self.stop(p)[0], 0, self.output())
+        self.assertEqual(self.stop(p), 0, self.output())
         self.assertGreater(os.path.getsize(self.board.path("/focus.avi")), 0)
         self.assertEqual(os.listdir(outside), [])
 
