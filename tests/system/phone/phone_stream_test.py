@@ -130,9 +130,18 @@ class Stream(unittest.TestCase):
         s = socket.create_connection(("127.0.0.1", self.port))
         s.sendall(b"DESCRIBE %s RTSP/1.0\r\nCSeq: 1\r\n" % self.url("live").encode())
         s.close()
-        player = subprocess.Popen(["ffmpeg", "-v", "quiet", "-rtsp_transport", "udp", "-i", self.url("live"), "-f", "null",
-                                   "-"], stdin=subprocess.DEVNULL)
-        time.sleep(1.0)
+        progress = os.path.join(self.pb.board.root, "player-progress")
+        player = subprocess.Popen(["ffmpeg", "-v", "quiet", "-progress", progress, "-rtsp_transport", "udp", "-i",
+                                   self.url("live"), "-f", "null", "-"], stdin=subprocess.DEVNULL)
+
+        def playing():
+            try:
+                with open(progress) as f:
+                    return any(line.startswith("frame=") and line.strip() != "frame=0" for line in f)
+            except OSError:
+                return False
+        # Killed once it has played frames (or given up on them).
+        bbtest.wait_for(lambda: playing() or player.poll() is not None, 15.0)
         player.kill()
         player.wait()
         got = probe(self.url("live"))

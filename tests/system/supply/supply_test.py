@@ -55,7 +55,6 @@ class Supply(unittest.TestCase):
 
     def test_ignition_off_stops_drive_recording_and_starts_parking(self):
         self.recording_drive()
-        time.sleep(0.3)
         mark = len(self.output())
         switched = time.monotonic()
         self.board.boardctl("ignition", "off")
