@@ -400,12 +400,13 @@ int RECORD_NET_IpcSend(int id, int length, const void* data) {
 void RECORD_NET_KeepSession(int seconds) {
     void* s = gHttp.server.load();
     if (s == nullptr || seconds < 0) return;
+    // Said once done, so that a reader of the log meets the session as told.
+    QZX_HttpKeepSession(s, seconds);
     if (seconds < 2) {
         NetTraceYellow("[RECORD_NET] [HTTP] Session finished");
     } else {
         NetTraceYellow("[RECORD_NET] [HTTP] Session extended (%d s)", seconds);
     }
-    QZX_HttpKeepSession(s, seconds);
 }
 
 void RECORD_NET_SessionTimeout() {

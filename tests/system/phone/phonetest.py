@@ -373,7 +373,8 @@ class Unit:
         self.port = port or free_port()
         Unit.runs += 1
         self.out_path = self.board.path("/tmp/mainctl-%d.out" % Unit.runs)
-        env = dict(self.board.env, BB_HTTP_PORT=str(self.port), BB_SIM_SPEED=str(speed), BB_DEBUG_APP="1")
+        env = dict(self.board.env, BB_HTTP_PORT=str(self.port), BB_SIM_SPEED=str(speed), BB_DEBUG_APP="1",
+                   BB_DEBUG_RECORD_NET="1")
         with open(self.out_path, "wb") as out:
             self.proc = subprocess.Popen([self.board.path("/mnt/blackbox/bin/mainctl")] + list(args), env=env,
                                          stdout=out, stderr=subprocess.STDOUT, cwd=self.board.root)

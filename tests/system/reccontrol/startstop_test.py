@@ -16,6 +16,7 @@ import phonetest
 class StartsAndStops(unittest.TestCase):
     def setUp(self):
         self.u = None
+        self.at = 0
 
     def tearDown(self):
         if self.u is not None:
@@ -41,6 +42,11 @@ class StartsAndStops(unittest.TestCase):
         (with the record status at 0 it would save no event and send a second
         start at the next ignition change)."""
         u = self.u
+        # Wi-Fi going off on the way ends the phone's session: a login before
+        # the recorder has taken that end would lose its session to it.
+        off = u.output().find("[WIFI OFF] OFF.", self.at)
+        if off >= 0:
+            u.wait_output("Session finished", self.at)
         u.login()
         r = u.phone.get("/getstatus")
         self.assertEqual(r.status, 200, r.body)
@@ -49,7 +55,7 @@ class StartsAndStops(unittest.TestCase):
     def test_a_phone_start_during_a_phone_stop_of_type_0_waits_for_it(self):
         self.u = u = phonetest.Unit()
         u.recording()
-        at = len(u.output())
+        self.at = at = len(u.output())
         # The phone's stop without a reason and its start, both queued before
         # the recorder can answer the stop.
         u.send(1189, b"\0\0\0\0")
@@ -65,7 +71,7 @@ class StartsAndStops(unittest.TestCase):
     def test_leaving_the_settings_after_a_change_while_recording_restarts_the_recorder(self):
         self.u = u = phonetest.Unit()
         u.recording()
-        at = len(u.output())
+        self.at = at = len(u.output())
         u.send(1050)  # into the settings, still recording
         u.send(1086)  # a setting changed: loaded again
         u.send(1051, b"\0\0\0\0")  # out of the settings: record
