@@ -52,9 +52,17 @@ class StartsAndStops(unittest.TestCase):
         self.assertEqual(r.status, 200, r.body)
         self.assertEqual(dict(r.json())["recmode"], 1, u.output()[-3000:])
 
+    def recording_taken(self):
+        """The first recording runs and the controller has taken its start
+        (a clip on the card comes before the recorder's started report)."""
+        u = self.u
+        u.recording()
+        mode = u.wait_output("Gsensor Record Mode Set - record:DRIVE", u.wait_output("ENCODING_STARTED("))
+        u.wait_output("[Gsensor Driver] thread enable", mode)
+
     def test_a_phone_start_during_a_phone_stop_of_type_0_waits_for_it(self):
         self.u = u = phonetest.Unit()
-        u.recording()
+        self.recording_taken()
         self.at = at = len(u.output())
         # The phone's stop without a reason and its start, both queued before
         # the recorder can answer the stop.
@@ -70,7 +78,7 @@ class StartsAndStops(unittest.TestCase):
 
     def test_leaving_the_settings_after_a_change_while_recording_restarts_the_recorder(self):
         self.u = u = phonetest.Unit()
-        u.recording()
+        self.recording_taken()
         self.at = at = len(u.output())
         u.send(1050)  # into the settings, still recording
         u.send(1086)  # a setting changed: loaded again
