@@ -24,6 +24,7 @@
 #include "ClipProbe.h"
 #include "TestBoard.h"
 #include "qenbb_avi.h"
+#include "qenbb_rtsp.h"
 
 // The streamer's GLib loses a block it takes when the library loads, once
 // its threads have run: not this code's to free.
@@ -657,6 +658,7 @@ std::string InfoSize(void* engine) {
 TEST_F(EngineTest, TheStreamSizeIsThePictureOfTheStreamServed) {
     // GStreamer is not built for ThreadSanitizer (its threads' order is hidden from it).
     if (getenv("TSAN_OPTIONS") != nullptr) GTEST_SKIP() << "GStreamer is not built for ThreadSanitizer";
+    if (!QenRtspAvailable()) GTEST_SKIP() << "this build has no RTSP server";
     int32_t out[3] = {};
     EXPECT_EQ(QENBB_StreamingGetInfo(engine_, out), -1);  // no media yet
     QENBB_MEDIA_PARAM m{};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -104,9 +105,10 @@ TEST_F(QenPlayer, SoundGoesThroughTheBoardsAlsaConfiguration) {
     ASSERT_TRUE(bbtest::WaitFor([&] { return Saw(QEN_EVT_EOS); }, 3s));
     EXPECT_EQ(Pos(), 1000u);
     // The sound follows the picture's clock from its first write (a few ms
-    // in, up to about a tenth of a second on a loaded or emulated machine) to
-    // the last sample.
-    EXPECT_GE(State().audioBytes, 28000);
+    // in, up to about a tenth of a second on a loaded machine, more under a
+    // sanitizer or emulation) to the last sample: at least half of it plays.
+    const int late = static_cast<int>(std::min(16000.0, 4000 * bbtest::TimeFactor()));
+    EXPECT_GE(State().audioBytes, 32000 - late);
     EXPECT_LE(State().audioBytes, 32000);
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);

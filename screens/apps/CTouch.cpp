@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,38 @@ constexpr int kEdge = 14;
 // The waits run on the board's clock: at BB_SIM_SPEED the 5 s after a
 // release pass that much faster, as the board's time does.
 uint64_t TouchNowMs() { return static_cast<uint64_t>(BoardElapsedMs()); }
+
+// One sample from tslib. A 32-bit build with a 64-bit time_t lays a sample's
+// struct timeval out wider than a tslib built with a 32-bit one fills it, so
+// the sample is read into room for either and its time taken from where the
+// library put it: a 32-bit-time library never writes the wide layout's
+// microseconds.
+int ReadSample(tsdev* ts, ts_sample* out) {
+#if __SIZEOF_LONG__ == 4 && defined(_TIME_BITS) && _TIME_BITS == 64
+    constexpr unsigned char kUnwritten = 0xa5;
+    alignas(ts_sample) unsigned char room[2 * sizeof(ts_sample)];
+    std::memset(room, kUnwritten, sizeof room);
+    const int n = ts_read(ts, reinterpret_cast<ts_sample*>(room), 1);
+    if (n != 1) return n;
+    const unsigned char* usec = room + offsetof(ts_sample, tv) + offsetof(timeval, tv_usec);
+    bool narrow = true;
+    for (size_t i = 0; i < sizeof(timeval::tv_usec); ++i) narrow = narrow && usec[i] == kUnwritten;
+    if (!narrow) {
+        std::memcpy(out, room, sizeof *out);
+        return 1;
+    }
+    int32_t narrowTime[2];
+    std::memcpy(&out->x, room + offsetof(ts_sample, x), sizeof out->x);
+    std::memcpy(&out->y, room + offsetof(ts_sample, y), sizeof out->y);
+    std::memcpy(&out->pressure, room + offsetof(ts_sample, pressure), sizeof out->pressure);
+    std::memcpy(narrowTime, room + offsetof(ts_sample, pressure) + sizeof out->pressure, sizeof narrowTime);
+    out->tv.tv_sec = narrowTime[0];
+    out->tv.tv_usec = narrowTime[1];
+    return 1;
+#else
+    return ts_read(ts, out, 1);
+#endif
+}
 
 }  // namespace
 
@@ -152,7 +186,7 @@ void CTouch::TouchReadThread() {
         pollfd p{ts_fd(ts_), POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
         ts_sample s{};
-        if (ts_read(ts_, &s, 1) != 1) continue;
+        if (ReadSample(ts_, &s) != 1) continue;
         Cycle(s, TouchNowMs());
     }
 }
