@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -32,8 +33,16 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.
 
 namespace {
 
-// Read once by the engine, so set before any test runs.
-const bool kSpeedSet = (setenv("BB_SIM_SPEED", "40", 1), true);
+// Read once by the engine, so set before any test runs: forty times real
+// time on a plain build, slower where the build runs slower, so that a pass
+// of the writer spans as much of the engine's time on every build (the
+// frames of one pass share the overlay's picture).
+std::string EngineSpeed() {
+    char text[32];
+    snprintf(text, sizeof text, "%g", std::max(1.0, 40 / bbtest::TimeFactor()));
+    return text;
+}
+const bool kSpeedSet = (setenv("BB_SIM_SPEED", EngineSpeed().c_str(), 1), true);
 
 struct Done {
     int kind;
