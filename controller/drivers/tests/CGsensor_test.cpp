@@ -249,8 +249,9 @@ TEST_F(Gsensor, TheRealThreadSamplesTheDetectedChip) {
     const int running = Threads();
     real.Stop();
     // The teardown stops it and ends the process without destroying the
-    // drivers: its thread is joined, not left running.
-    EXPECT_EQ(Threads(), running - 1);
+    // drivers: its thread is joined, not left running. (Under emulation the
+    // host's thread may outlive the join for a moment.)
+    EXPECT_TRUE(bbtest::WaitFor([&] { return Threads() == running - 1; }, std::chrono::seconds(3))) << Threads();
     EXPECT_EQ(real.Enable(), 0);
 }
 
