@@ -130,16 +130,17 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // A tap during the 5 s after a release is dropped, sample by sample; the
-// wait runs on the board's clock: at a board speed of 0.05 it lasts 100 s,
-// so the next tap falls in it however slow the host, and at 100000 it is
-// over before the next tap comes.
+// wait runs on the board's clock: at a board speed of 0.5 it lasts 10 s, so
+// the next tap falls in it on a slow host (a slower clock would read two
+// samples a few ms apart as the same moment, which ends the wait), and at
+// 100000 it is over before the next tap comes.
 TEST_F(TouchProcess, ATapDuringTheWaitAfterAReleaseIsDroppedOnTheBoardsClock) {
     board_.Write("/mnt/userdata/pointercal", kCrossed);
     struct Case {
         const char* speed;
         size_t downs;
     };
-    for (const Case& c : {Case{"0.05", 1}, Case{"100000", 2}}) {
+    for (const Case& c : {Case{"0.5", 1}, Case{"100000", 2}}) {
         SCOPED_TRACE(c.speed);
         Start("SETTING", {{"BB_DEBUG_TOUCH", "3"}, {"BB_SIM_SPEED", c.speed}});
         ASSERT_TRUE(p_->WaitOutput("(Touch) thread enable", 10s)) << p_->Output();
