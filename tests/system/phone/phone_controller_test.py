@@ -66,7 +66,13 @@ class PhoneWithController(unittest.TestCase):
         """Waits for a clip being written and logs in when not yet."""
         self.assertTrue(bbtest.wait_for(lambda: self.writing(folder), 30.0), self.output()[-4000:])
         if self.phone.cookie is None:
-            self.assertTrue(bbtest.wait_for(lambda: self.phone.login().status == 200, 15.0, 0.2))
+            # The recorder's HTTP server may listen only after its first clip.
+            def logged_in():
+                try:
+                    return self.phone.login().status == 200
+                except OSError:
+                    return False
+            self.assertTrue(bbtest.wait_for(logged_in, 15.0, 0.2), self.output()[-3000:])
 
     def stop_by_phone(self):
         self.assertEqual(self.command("recstop"), 200, self.output()[-3000:])
