@@ -121,6 +121,30 @@ protected:
         ASSERT_EQ(QENBB_SetMedia(engine_, &m), 0);
     }
 
+    // One channel driving at 10 frames a second, with 2 s of pre-time and
+    // 1 s events, once 4 s are recorded.
+    void DrivingBeforeAnEvent(QENBB_OsdTextCallback osd) {
+        SetMedia(1, 160, 120, 10, 100000, osd);
+        QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
+        p.storage[0].infdur = 600000;
+        p.storage[0].prvevt = 2000;
+        p.storage[0].evtdur = 1000;
+        ASSERT_EQ(QENBB_Start(engine_, &p), 0);
+        ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
+                                    std::chrono::seconds(10)));
+    }
+
+    // The drive clip an event closed and the event clip, once that is done.
+    void ClipsAroundTheEvent(std::vector<bbtest::Picture>* drive, std::vector<bbtest::Picture>* event) {
+        ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
+        ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
+        const std::vector<Done> done = DoneList();
+        ASSERT_EQ(done[1].kind, 2);
+        EXPECT_EQ(done[1].bad, 0);
+        *drive = bbtest::ClipPictures(board_.Path(done[0].path));
+        *event = bbtest::ClipPictures(board_.Path(done[1].path));
+    }
+
     QENBB_START_PARAM StartRecord(int rtype, int startStatus) {
         QENBB_START_PARAM p{};
         QENBB_STORAGE_PARAM& s = p.storage[0];
@@ -425,22 +449,10 @@ size_t Distinct(const std::vector<bbtest::Picture>& frames, size_t n) {
 }
 
 TEST_F(EngineTest, AnEventClipBeginsWithTheFramesRecordedBeforeIt) {
-    SetMedia(1, 160, 120, 10, 100000, CountingLine);
-    QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
-    p.storage[0].infdur = 600000;
-    p.storage[0].prvevt = 2000;
-    p.storage[0].evtdur = 1000;
-    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
-                                std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(DrivingBeforeAnEvent(CountingLine));
     ASSERT_EQ(QENBB_SetStatus(engine_, QENBB_STATUS_EVENT, 0), 0);
-    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
-    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
-    const std::vector<Done> done = DoneList();
-    ASSERT_EQ(done[1].kind, 2);
-    EXPECT_EQ(done[1].bad, 0);
-    const auto drive = bbtest::ClipPictures(board_.Path(done[0].path));
-    const auto event = bbtest::ClipPictures(board_.Path(done[1].path));
+    std::vector<bbtest::Picture> drive, event;
+    ASSERT_NO_FATAL_FAILURE(ClipsAroundTheEvent(&drive, &event));
     // 2 s before the event and 1 s after it, at 10 frames a second.
     ASSERT_EQ(event.size(), 30u);
     // The pre-time is what the drive clip recorded then, second by second.
@@ -467,14 +479,7 @@ int GatedLine(char* text, int size, int rear) {
 }
 
 TEST_F(EngineTest, FramesMadeLateBeforeAnEventEndTheClipItClosesAsWellAsItsPreTime) {
-    SetMedia(1, 160, 120, 10, 100000, GatedLine);
-    QENBB_START_PARAM p = StartRecord(1 | 2, QENBB_STATUS_DRIVE);
-    p.storage[0].infdur = 600000;
-    p.storage[0].prvevt = 2000;
-    p.storage[0].evtdur = 1000;
-    ASSERT_EQ(QENBB_Start(engine_, &p), 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return __atomic_load_n(&alive_[0], __ATOMIC_RELAXED) >= 40; },
-                                std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(DrivingBeforeAnEvent(GatedLine));
     {
         std::unique_lock<std::mutex> lock(gGateMu);
         gGate = 1;
@@ -489,12 +494,8 @@ TEST_F(EngineTest, FramesMadeLateBeforeAnEventEndTheClipItClosesAsWellAsItsPreTi
         gGate = 0;
     }
     gGateCv.notify_all();
-    ASSERT_TRUE(bbtest::WaitFor([] { return DoneList().size() >= 2; }, std::chrono::seconds(10)));
-    ASSERT_EQ(QENBB_Stop(engine_, 0), 0);
-    const std::vector<Done> done = DoneList();
-    ASSERT_EQ(done[1].kind, 2);
-    const auto drive = bbtest::ClipPictures(board_.Path(done[0].path));
-    const auto event = bbtest::ClipPictures(board_.Path(done[1].path));
+    std::vector<bbtest::Picture> drive, event;
+    ASSERT_NO_FATAL_FAILURE(ClipsAroundTheEvent(&drive, &event));
     ASSERT_EQ(event.size(), 30u);
     ASSERT_GE(drive.size(), 20u);
     // Its 2 s of pre-time are the drive clip's last 20 frames, the late ones too.
